@@ -1,0 +1,35 @@
+// Plain log lines at info, warning and error levels, to stderr and to a log file in the data folder.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+namespace log {
+
+// Starts writing to <dir>/tumbrelix.log as well as stderr (appends; the file is opened once).
+void openFile(const std::filesystem::path& dir);
+void closeFile();
+// Lines below this level are dropped from stderr (the file always gets everything). Default Info.
+void setStderrLevel(LogLevel level);
+// Every line also goes to the sink while one is set; tests use it to catch warnings.
+void setSink(std::function<void(LogLevel, std::string_view)> sink);
+
+void write(LogLevel level, std::string_view text);
+
+template <class... A>
+void info(fmt::format_string<A...> f, A&&... a) { write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void warn(fmt::format_string<A...> f, A&&... a) { write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void error(fmt::format_string<A...> f, A&&... a) { write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+
+}  // namespace log
+}  // namespace engine

@@ -1,0 +1,380 @@
+// Reflection: each component type describes its fields and its methods callable by name, in one
+// describe function next to the class:
+//
+//   class Spinner : public engine::Component {
+//       TUMBRELIX_COMPONENT(Spinner)
+//   public:
+//       float speed = 90.f;
+//       void reverse() { speed = -speed; }
+//   };
+//   TUMBRELIX_DESCRIBE(Spinner) {
+//       t.field("speed", &Spinner::speed);
+//       t.method("Reverse", &Spinner::reverse);
+//   }
+//
+// A type is registered on first use of Spinner::staticType(); each module lists its types in one
+// register function so that scene files can name them (see registerCoreTypes()).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Arg.h"
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// A rejected data file: the message names the file, the object, the component and the field.
+class LoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class GameObject;
+class LoadContext;
+
+enum class ArgKind { None, Int, String };
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, const Json&, LoadContext&)> read;
+    std::function<Json(const Component&)> write;
+};
+
+struct MethodInfo {
+    std::string name;
+    ArgKind kind = ArgKind::None;
+    std::function<void(Component&, const Arg&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    const TypeInfo* base = nullptr;
+    std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    const FieldInfo* field(std::string_view n) const;    // searches the bases too
+    const MethodInfo* method(std::string_view n) const;  // searches the bases too
+    bool isA(const TypeInfo& other) const;
+};
+
+namespace reflect {
+void add(TypeInfo* type);
+const TypeInfo* find(std::string_view name);
+std::vector<const TypeInfo*> all();
+// Calls a method by name on one component. Returns false when it has no such method. An argument
+// of the wrong kind is reported in the log and the call is skipped; a method without a parameter
+// takes any argument and ignores it.
+bool call(Component& c, std::string_view method, const Arg& arg);
+}  // namespace reflect
+
+// ---- Reading and writing field values -------------------------------------------------------
+
+// Context of a load: names where it is for error messages and collects references to resolve once
+// every object of the file exists.
+class LoadContext {
+public:
+    std::string file;
+    std::string object;
+    std::string component;
+    std::string field;
+
+    [[noreturn]] void fail(const std::string& what) const;
+    // A reference by path inside the file; resolved after the whole tree is built.
+    std::function<void(const std::string& path, std::function<void(GameObject*)> set)> deferRef;
+    // Asset lookups (templates, textures, clips) go through here so tests can point elsewhere.
+    std::function<void(std::function<void()>)> afterBuild;
+};
+
+template <class T, class Enable = void>
+struct Codec;  // read(const Json&, T&, LoadContext&) and write(const T&) -> Json
+
+namespace detail {
+inline const char* typeName(const Json& j) { return j.type_name(); }
+}  // namespace detail
+
+template <>
+struct Codec<bool> {
+    static void read(const Json& j, bool& v, LoadContext& c) {
+        if (!j.is_boolean()) c.fail(std::string("expected true or false, found ") + detail::typeName(j));
+        v = j.get<bool>();
+    }
+    static Json write(bool v) { return v; }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void read(const Json& j, T& v, LoadContext& c) {
+        if (!j.is_number_integer()) {
+            if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))) {
+                v = T(j.get<double>());
+                return;
+            }
+            c.fail(std::string("expected a whole number, found ") + detail::typeName(j));
+        }
+        v = j.get<T>();
+    }
+    static Json write(T v) { return v; }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void read(const Json& j, T& v, LoadContext& c) {
+        if (!j.is_number()) c.fail(std::string("expected a number, found ") + detail::typeName(j));
+        v = j.get<T>();
+    }
+    static Json write(T v) { return v; }
+};
+
+template <>
+struct Codec<std::string> {
+    static void read(const Json& j, std::string& v, LoadContext& c) {
+        if (!j.is_string()) c.fail(std::string("expected a string, found ") + detail::typeName(j));
+        v = j.get<std::string>();
+    }
+    static Json write(const std::string& v) { return v; }
+};
+
+namespace detail {
+template <int N>
+void readFloats(const Json& j, float* out, LoadContext& c, int minCount = N) {
+    if (!j.is_array() || int(j.size()) < minCount || int(j.size()) > N)
+        c.fail("expected an array of " + std::to_string(N) + " numbers");
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) c.fail("expected an array of " + std::to_string(N) + " numbers");
+        out[i] = j[i].get<float>();
+    }
+}
+}  // namespace detail
+
+template <>
+struct Codec<Vec2> {
+    static void read(const Json& j, Vec2& v, LoadContext& c) { detail::readFloats<2>(j, &v.x, c); }
+    static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+};
+template <>
+struct Codec<Vec3> {
+    static void read(const Json& j, Vec3& v, LoadContext& c) { detail::readFloats<3>(j, &v.x, c); }
+    static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+};
+// Colours: [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+template <>
+struct Codec<Vec4> {
+    static void read(const Json& j, Vec4& v, LoadContext& c);
+    static Json write(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+};
+// Rotations are Euler angles in degrees.
+template <>
+struct Codec<Quat> {
+    static void read(const Json& j, Quat& v, LoadContext& c) {
+        Vec3 e;
+        detail::readFloats<3>(j, &e.x, c);
+        v = eulerDegrees(e);
+    }
+    static Json write(const Quat& v) { return Codec<Vec3>::write(toEulerDegrees(v)); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static void read(const Json& j, std::vector<T>& v, LoadContext& c) {
+        if (!j.is_array()) c.fail(std::string("expected an array, found ") + detail::typeName(j));
+        v.clear();
+        v.resize(j.size());
+        std::string base = c.field;
+        for (size_t i = 0; i < j.size(); ++i) {
+            c.field = base + "[" + std::to_string(i) + "]";
+            Codec<T>::read(j[i], v[i], c);
+        }
+        c.field = base;
+    }
+    static Json write(const std::vector<T>& v) {
+        Json out = Json::array();
+        for (auto& e : v) out.push_back(Codec<T>::write(e));
+        return out;
+    }
+};
+
+// Object references: {"ref": "Path/To/Object"} (a path of names inside the file) or null.
+template <>
+struct Codec<ObjectRef> {
+    static void read(const Json& j, ObjectRef& v, LoadContext& c);
+    static Json write(const ObjectRef& v);
+};
+
+namespace detail {
+Component* componentOfType(GameObject* o, const TypeInfo& t);
+std::string refPath(GameObject* o);
+}  // namespace detail
+
+// Component references: the same {"ref": path}; the object there must carry a T.
+template <class T>
+struct Codec<Ref<T>> {
+    static void read(const Json& j, Ref<T>& v, LoadContext& c) {
+        ObjectRef o;
+        if (j.is_null()) {
+            v = Ref<T>();
+            return;
+        }
+        if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string())
+            c.fail("expected a reference {\"ref\": \"path\"} or null");
+        LoadContext where = c;
+        Ref<T>* target = &v;
+        c.deferRef(j["ref"].get<std::string>(), [target, where](GameObject* obj) {
+            auto* comp = detail::componentOfType(obj, T::staticType());
+            if (!comp) where.fail("object '" + detail::refPath(obj) + "' has no " + T::staticType().name);
+            *target = Ref<T>(static_cast<T*>(comp));
+        });
+    }
+    static Json write(const Ref<T>& v) {
+        if (!v) return nullptr;
+        return Json{{"ref", detail::refPath(&v->gameObject())}};
+    }
+};
+
+// Enumerations: describe the names once with TUMBRELIX_ENUM_NAMES.
+template <class E>
+struct EnumNames;  // static const std::vector<std::pair<E, const char*>>& names();
+
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void read(const Json& j, E& v, LoadContext& c) {
+        if (j.is_string()) {
+            for (auto& [val, n] : EnumNames<E>::names())
+                if (j.get<std::string>() == n) {
+                    v = val;
+                    return;
+                }
+        }
+        std::string allowed;
+        for (auto& [val, n] : EnumNames<E>::names()) allowed += std::string(allowed.empty() ? "" : ", ") + n;
+        c.fail("expected one of: " + allowed);
+    }
+    static Json write(E v) {
+        for (auto& [val, n] : EnumNames<E>::names())
+            if (val == v) return n;
+        return int(v);
+    }
+};
+
+// ---- Describing a type ------------------------------------------------------------------------
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class F>
+    TypeBuilder& field(const char* name, F T::*member) {
+        info_.fields.push_back(FieldInfo{
+            name,
+            [member](Component& c, const Json& j, LoadContext& ctx) {
+                Codec<F>::read(j, static_cast<T&>(c).*member, ctx);
+            },
+            [member](const Component& c) { return Codec<F>::write(static_cast<const T&>(c).*member); }});
+        return *this;
+    }
+    // A field read through a getter and written through a setter.
+    template <class F, class G, class S>
+    TypeBuilder& property(const char* name, G getter, S setter) {
+        info_.fields.push_back(FieldInfo{name,
+                                         [setter](Component& c, const Json& j, LoadContext& ctx) {
+                                             F v{};
+                                             Codec<F>::read(j, v, ctx);
+                                             (static_cast<T&>(c).*setter)(v);
+                                         },
+                                         [getter](const Component& c) {
+                                             return Codec<F>::write((static_cast<const T&>(c).*getter)());
+                                         }});
+        return *this;
+    }
+    TypeBuilder& method(const char* name, void (T::*m)()) {
+        info_.methods.push_back(
+            MethodInfo{name, ArgKind::None, [m](Component& c, const Arg&) { (static_cast<T&>(c).*m)(); }});
+        return *this;
+    }
+    TypeBuilder& method(const char* name, void (T::*m)(int)) {
+        info_.methods.push_back(MethodInfo{name, ArgKind::Int, [m](Component& c, const Arg& a) {
+                                               (static_cast<T&>(c).*m)(std::get<int>(a));
+                                           }});
+        return *this;
+    }
+    TypeBuilder& method(const char* name, void (T::*m)(const std::string&)) {
+        info_.methods.push_back(MethodInfo{name, ArgKind::String, [m](Component& c, const Arg& a) {
+                                               (static_cast<T&>(c).*m)(std::get<std::string>(a));
+                                           }});
+        return *this;
+    }
+    TypeBuilder& method(const char* name, void (T::*m)(std::string)) {
+        info_.methods.push_back(MethodInfo{name, ArgKind::String, [m](Component& c, const Arg& a) {
+                                               (static_cast<T&>(c).*m)(std::get<std::string>(a));
+                                           }});
+        return *this;
+    }
+    TypeBuilder& base(const TypeInfo& b) {
+        info_.base = &b;
+        return *this;
+    }
+
+private:
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <class T>
+std::function<std::unique_ptr<Component>()> factory() {
+    if constexpr (std::is_abstract_v<T> || !std::is_default_constructible_v<T>)
+        return {};
+    else
+        return [] { return std::unique_ptr<Component>(new T()); };
+}
+}  // namespace detail
+
+}  // namespace engine
+
+// Inside the class body: declares the type's reflection entry points.
+#define TUMBRELIX_COMPONENT(Type)                                             \
+public:                                                                       \
+    static const ::engine::TypeInfo& staticType();                            \
+    const ::engine::TypeInfo& typeInfo() const override { return staticType(); } \
+    static void describe(::engine::TypeBuilder<Type>& t);                     \
+                                                                              \
+private:
+
+// In one .cpp file: the describe function body follows the macro; `t` is the builder.
+#define TUMBRELIX_DESCRIBE(Type)                                      \
+    const ::engine::TypeInfo& Type::staticType() {                    \
+        static ::engine::TypeInfo* info = [] {                        \
+            auto* i = new ::engine::TypeInfo();                       \
+            i->name = #Type;                                          \
+            i->create = ::engine::detail::factory<Type>();            \
+            ::engine::TypeBuilder<Type> b(*i);                        \
+            Type::describe(b);                                        \
+            ::engine::reflect::add(i);                                \
+            return i;                                                 \
+        }();                                                          \
+        return *info;                                                 \
+    }                                                                 \
+    void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
+
+#define TUMBRELIX_ENUM_NAMES(E, ...)                                              \
+    template <>                                                                   \
+    struct engine::EnumNames<E> {                                                 \
+        static const std::vector<std::pair<E, const char*>>& names() {            \
+            static const std::vector<std::pair<E, const char*>> n{__VA_ARGS__};   \
+            return n;                                                             \
+        }                                                                         \
+    };

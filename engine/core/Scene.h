@@ -1,0 +1,65 @@
+// Data files: scenes (assets/scenes/<name>.json) and templates (assets/templates/<path>.json).
+//
+// An object entry:
+//   {"name": "Tower", "tag": "Obstacles", "active": true, "layer": 0, "dontDestroyOnLoad": false,
+//    "position": [0, 1, 0], "rotation": [0, 45, 0], "scale": [1, 1, 1],
+//    "components": [{"type": "Spinner", "speed": 90}],
+//    "children": [ ...object entries... ]}
+// An entry may instead start from a template and override it:
+//   {"template": "blocks/wood", "position": [0, 1, 0], "components": [{"type": "Spinner", "speed": 5}]}
+// Overrides replace the template root's name, tag, active flag, layer and pose; a component entry
+// whose type the template root already has sets fields on it, another type is added; children
+// are appended. A scene file is {"objects": [ ...entries... ]}; a template file is one entry.
+// References between objects, {"ref": "Tower/Top"}, are paths of names inside the same file (a
+// template's paths start at its root's name).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
+
+namespace engine {
+
+class GameObject;
+class World;
+
+// A loaded template, ready to be copied into the world.
+struct Template {
+    std::string name;                  // e.g. "blocks/wood"
+    std::shared_ptr<const Json> tree;  // the template's root entry
+    explicit operator bool() const { return tree != nullptr; }
+};
+
+template <>
+struct Codec<Template> {
+    static void read(const Json& j, Template& v, LoadContext& c);
+    static Json write(const Template& v) { return v.tree ? Json(v.name) : Json(nullptr); }
+};
+
+namespace assets {
+// The folder holding scenes/, templates/ and the other data files.
+void setRoot(const std::filesystem::path& root);
+const std::filesystem::path& root();
+// Loads and caches a template; throws LoadError when it is missing or not valid JSON.
+Template loadTemplate(const std::string& name);
+std::filesystem::path scenePath(const std::string& nameOrPath);
+void clearCache();
+}  // namespace assets
+
+// Builds scene and template files into a world.
+namespace scene {
+// Adds every object of a scene file to the world; returns the roots it made. Throws LoadError.
+std::vector<GameObject*> load(World& world, const std::filesystem::path& file);
+// Adds a copy of a template; its stored pose is kept unless a pose is given.
+GameObject& instantiate(World& world, const Template& t, GameObject* parent, const Vec3* position,
+                        const Quat* rotation);
+// Builds a scene file in a scratch world and throws its LoadError, if any; the world is untouched.
+void validate(const std::filesystem::path& file);
+}  // namespace scene
+
+}  // namespace engine

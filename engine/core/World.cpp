@@ -1,0 +1,644 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+const std::vector<GameObject*> kNoObjects;
+constexpr int kMaxFixedStepsPerFrame = 8;  // beyond this the game slows down rather than spirals
+}  // namespace
+
+GameObject* resolveObject(Handle h) { return g_current ? g_current->resolve(h) : nullptr; }
+Component* resolveComponent(Handle h) { return g_current ? g_current->resolveComponent(h) : nullptr; }
+Handle handleOf(const GameObject* o) { return o ? o->handle() : Handle{}; }
+Handle handleOf(const Component* c) { return c ? c->handle() : Handle{}; }
+
+World::World() : previous_(g_current) { g_current = this; }
+
+World::~World() {
+    // Hooks run while everything still exists; then the slots go.
+    for (auto* r : std::vector<GameObject*>(rootObjects_))
+        if (resolve(r->handle_) == r) destroyNow(*r);
+    for (auto& r : routines_)
+        if (r.coro) r.coro.destroy();
+    routines_.clear();
+    graveyardComponents_.clear();
+    graveyardObjects_.clear();
+    systems_.clear();
+    objectSlots_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+World& World::current() {
+    assert(g_current && "no world");
+    return *g_current;
+}
+World* World::currentOrNull() { return g_current; }
+
+// ---- Slots --------------------------------------------------------------------------------
+
+Handle World::registerObject(std::unique_ptr<GameObject> o) {
+    uint32_t index;
+    if (!freeObjectSlots_.empty()) {
+        index = freeObjectSlots_.back();
+        freeObjectSlots_.pop_back();
+    } else {
+        index = uint32_t(objectSlots_.size());
+        objectSlots_.emplace_back();
+    }
+    ObjectSlot& s = objectSlots_[index];
+    s.object = std::move(o);
+    s.object->handle_ = Handle{index, s.generation};
+    ++liveObjects_;
+    return s.object->handle_;
+}
+
+void World::registerComponent(Component& c) {
+    uint32_t index;
+    if (!freeComponentSlots_.empty()) {
+        index = freeComponentSlots_.back();
+        freeComponentSlots_.pop_back();
+    } else {
+        index = uint32_t(componentSlots_.size());
+        componentSlots_.emplace_back();
+    }
+    componentSlots_[index].component = &c;
+    c.handle_ = Handle{index, componentSlots_[index].generation};
+    components_.push_back(&c);
+}
+
+GameObject* World::resolve(Handle h) const {
+    if (h.generation == 0 || h.index >= objectSlots_.size()) return nullptr;
+    const ObjectSlot& s = objectSlots_[h.index];
+    if (s.generation != h.generation || !s.object) return nullptr;
+    return s.object.get();
+}
+
+Component* World::resolveComponent(Handle h) const {
+    if (h.generation == 0 || h.index >= componentSlots_.size()) return nullptr;
+    const ComponentSlot& s = componentSlots_[h.index];
+    if (s.generation != h.generation) return nullptr;
+    return s.component;
+}
+
+std::vector<GameObject*> World::roots() const { return rootObjects_; }
+
+// ---- Creating and activating ----------------------------------------------------------------
+
+GameObject& World::createObject(std::string name, GameObject* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this));
+    GameObject& o = *owned;
+    o.name_ = std::move(name);
+    registerObject(std::move(owned));
+    o.parent_ = parent;
+    if (parent)
+        parent->children_.push_back(&o);
+    else
+        rootObjects_.push_back(&o);
+    refreshActive(o, parent ? parent->activeInHierarchy_ : true);
+    return o;
+}
+
+GameObject& World::createBuildingObject(std::string name, GameObject* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this));
+    GameObject& o = *owned;
+    o.name_ = std::move(name);
+    o.building_ = true;
+    registerObject(std::move(owned));
+    o.parent_ = parent;
+    if (parent)
+        parent->children_.push_back(&o);
+    else
+        rootObjects_.push_back(&o);
+    return o;
+}
+
+void World::finishBuilding(GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->building_ = false;
+        for (auto* c : o->children_) stack.push_back(c);
+    }
+    GameObject* p = root.parent_;
+    refreshActive(root, p ? p->activeInHierarchy_ : true);
+}
+
+void World::componentAttached(Component& c) {
+    GameObject& o = *c.object_;
+    if (!o.activeInHierarchy_) return;
+    c.awoken_ = true;
+    c.awake();
+    if (c.destroyed_ || !o.activeInHierarchy_) return;
+    if (c.enabled_ && !c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        c.onEnable();
+    }
+    if (!c.startQueued_) {
+        c.startQueued_ = true;
+        startQueue_.push_back(&c);
+    }
+}
+
+// Brings activeInHierarchy of `o` and its subtree up to date and runs the hooks that go with it:
+// awake and onEnable for what comes on (parents first), onDisable for what goes off.
+void World::refreshActive(GameObject& o, bool parentActive) {
+    bool now = parentActive && o.activeSelf_ && !o.destroyPending_;
+    if (o.building_) return;
+    if (now != o.activeInHierarchy_) {
+        o.activeInHierarchy_ = now;
+        if (now) {
+            indexTag(o);
+            // Indexing over the list: awake may add components.
+            for (size_t i = 0; i < o.components_.size(); ++i) {
+                Component* c = o.components_[i].get();
+                if (c->destroyed_) continue;
+                if (!c->awoken_) {
+                    c->awoken_ = true;
+                    c->awake();
+                }
+                if (!o.activeInHierarchy_) return;  // a hook switched it off again
+                if (c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
+                    c->enabledCalled_ = true;
+                    c->onEnable();
+                }
+                if (!c->startQueued_) {
+                    c->startQueued_ = true;
+                    startQueue_.push_back(c);
+                }
+            }
+        } else {
+            unindexTag(o);
+            stopRoutinesOf(o);
+            for (size_t i = 0; i < o.components_.size(); ++i) {
+                Component* c = o.components_[i].get();
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    c->onDisable();
+                }
+            }
+        }
+    }
+    std::vector<GameObject*> kids = o.children_;
+    for (auto* k : kids)
+        if (k->parent_ == &o) refreshActive(*k, o.activeInHierarchy_);
+}
+
+// ---- Tags -----------------------------------------------------------------------------------
+
+void World::indexTag(GameObject& o) {
+    if (o.tagSlot_ != SIZE_MAX) return;
+    auto& bucket = tagIndex_[o.tag_];
+    o.tagSlot_ = bucket.size();
+    bucket.push_back(&o);
+}
+
+void World::unindexTag(GameObject& o) {
+    if (o.tagSlot_ == SIZE_MAX) return;
+    auto& bucket = tagIndex_[o.tag_];
+    size_t i = o.tagSlot_;
+    assert(i < bucket.size() && bucket[i] == &o);
+    bucket[i] = bucket.back();
+    bucket[i]->tagSlot_ = i;
+    bucket.pop_back();
+    o.tagSlot_ = SIZE_MAX;
+}
+
+GameObject* World::findWithTag(std::string_view tag) const {
+    auto& all = findAllWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+const std::vector<GameObject*>& World::findAllWithTag(std::string_view tag) const {
+    auto it = tagIndex_.find(std::string(tag));
+    return it == tagIndex_.end() ? kNoObjects : it->second;
+}
+
+GameObject* World::find(std::string_view nameOrPath) const {
+    size_t slash = nameOrPath.find('/');
+    if (slash != std::string_view::npos) {
+        std::string_view first = nameOrPath.substr(0, slash);
+        for (auto* r : rootObjects_)
+            if (r->name_ == first && r->activeInHierarchy_)
+                if (Transform* t = r->transform_.find(nameOrPath.substr(slash + 1)))
+                    if (t->gameObject().activeInHierarchy_) return &t->gameObject();
+        return nullptr;
+    }
+    for (auto& s : objectSlots_)
+        if (s.object && s.object->activeInHierarchy_ && s.object->name_ == nameOrPath) return s.object.get();
+    return nullptr;
+}
+
+void World::forEachComponent(const std::function<void(Component&)>& f) const {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (!components_[i]->destroyed_) f(*components_[i]);
+}
+
+// ---- Removal --------------------------------------------------------------------------------
+
+void World::destroy(GameObject& o, float delay) {
+    if (delay > 0.f) {
+        timedDestroys_.push_back({o.handle_, Handle{}, time_.time + delay});
+        return;
+    }
+    if (o.destroyPending_) return;
+    o.destroyPending_ = true;
+    pendingObjectRemovals_.push_back(&o);
+}
+
+void World::destroy(Component& c, float delay) {
+    if (delay > 0.f) {
+        timedDestroys_.push_back({c.object_->handle_, c.handle_, time_.time + delay});
+        return;
+    }
+    if (c.destroyed_) return;
+    pendingComponentRemovals_.push_back(&c);
+}
+
+void World::destroyImmediate(GameObject& o) { destroyNow(o); }
+
+void World::destroyNow(GameObject& o) {
+    // Switch the subtree off (onDisable), then onDestroy everywhere, children after parents.
+    o.destroyPending_ = true;
+    refreshActive(o, false);
+    std::vector<GameObject*> order{&o};
+    for (size_t i = 0; i < order.size(); ++i)
+        for (auto* k : order[i]->children_) order.push_back(k);
+    for (auto* x : order) {
+        x->destroyPending_ = true;
+        unindexTag(*x);
+        for (size_t i = 0; i < x->components_.size(); ++i) {
+            Component* c = x->components_[i].get();
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->onDisable();
+            }
+            if (c->awoken_) c->onDestroy();
+        }
+    }
+    // Detach from the parent or the root list.
+    if (o.parent_) {
+        auto& sib = o.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &o), sib.end());
+    } else {
+        rootObjects_.erase(std::remove(rootObjects_.begin(), rootObjects_.end(), &o), rootObjects_.end());
+    }
+    o.parent_ = nullptr;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) releaseObject(**it);
+}
+
+void World::releaseObject(GameObject& o) {
+    for (auto& c : o.components_) {
+        stopRoutines(*c);
+        ComponentSlot& s = componentSlots_[c->handle_.index];
+        s.component = nullptr;
+        ++s.generation;
+        freeComponentSlots_.push_back(c->handle_.index);
+        c->destroyed_ = true;
+    }
+    componentsDirty_ = true;
+    // Components leave components_ at the next compaction; until then they are marked destroyed but
+    // must stay valid, so their storage moves to a graveyard freed at the end of the frame.
+    ObjectSlot& s = objectSlots_[o.handle_.index];
+    uint32_t index = o.handle_.index;
+    std::unique_ptr<GameObject> dead = std::move(s.object);
+    ++s.generation;
+    freeObjectSlots_.push_back(index);
+    --liveObjects_;
+    // Keep the memory until the compaction so pointers held in this frame's loops stay valid.
+    for (auto& c : dead->components_) graveyardComponents_.push_back(std::move(c));
+    dead->components_.clear();
+    dead->children_.clear();
+    graveyardObjects_.push_back(std::move(dead));
+}
+
+void World::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.onDisable();
+    }
+    if (c.awoken_) c.onDestroy();
+    stopRoutines(c);
+    ComponentSlot& s = componentSlots_[c.handle_.index];
+    s.component = nullptr;
+    ++s.generation;
+    freeComponentSlots_.push_back(c.handle_.index);
+    auto& list = c.object_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &c) {
+            graveyardComponents_.push_back(std::move(*it));
+            list.erase(it);
+            break;
+        }
+    componentsDirty_ = true;
+}
+
+void World::endOfFrameRemovals() {
+    // Timed removals that fell due.
+    for (size_t i = 0; i < timedDestroys_.size();) {
+        auto& t = timedDestroys_[i];
+        if (t.due <= time_.time) {
+            TimedDestroy d = t;
+            timedDestroys_[i] = timedDestroys_.back();
+            timedDestroys_.pop_back();
+            if (d.component.generation) {
+                if (Component* c = resolveComponent(d.component)) destroy(*c);
+            } else if (GameObject* o = resolve(d.object)) {
+                destroy(*o);
+            }
+        } else {
+            ++i;
+        }
+    }
+    // Hooks may queue more removals; keep going until none are left.
+    while (!pendingComponentRemovals_.empty() || !pendingObjectRemovals_.empty()) {
+        auto comps = std::move(pendingComponentRemovals_);
+        pendingComponentRemovals_.clear();
+        for (auto* c : comps)
+            if (!c->destroyed_) destroyComponentNow(*c);
+        auto objs = std::move(pendingObjectRemovals_);
+        pendingObjectRemovals_.clear();
+        for (auto* o : objs) {
+            // An object may already be gone with its parent; its storage is in the graveyard then.
+            if (resolve(o->handle_) == o) destroyNow(*o);
+        }
+    }
+    if (componentsDirty_) {
+        components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                         [](Component* c) { return c->destroyed_; }),
+                          components_.end());
+        startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
+                                         [](Component* c) { return c->destroyed_; }),
+                          startQueue_.end());
+        invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                      [this](const InvokeEntry& e) {
+                                          return e.cancelled || !resolveComponent(e.ownerHandle);
+                                      }),
+                       invokes_.end());
+        sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
+                                             [this](const SceneListener& l) {
+                                                 return l.owned && !resolveComponent(l.owner);
+                                             }),
+                              sceneListeners_.end());
+        componentsDirty_ = false;
+    }
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return r.dead; }),
+                    routines_.end());
+    graveyardComponents_.clear();
+    graveyardObjects_.clear();
+}
+
+// ---- The frame --------------------------------------------------------------------------------
+
+void World::ensureStarted(Component& c) {
+    if (c.started_) return;
+    c.started_ = true;
+    c.start();
+}
+
+void World::runStartQueue() {
+    // Starts run in creation order; a start may create more components, which start too.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i];
+        if (c->destroyed_ || c->started_) continue;
+        if (!c->isActiveAndEnabled()) continue;
+        ensureStarted(*c);
+    }
+    startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
+                                     [](Component* c) { return c->destroyed_ || c->started_; }),
+                      startQueue_.end());
+}
+
+void World::frame(float dt) {
+    if (dt < 0.f) dt = 0.f;
+    time_.unscaledDeltaTime = dt;
+    time_.unscaledTime += dt;
+    float scaled = dt * time_.timeScale;
+    time_.time += scaled;
+    ++time_.frameCount;
+
+    runStartQueue();
+
+    // Fixed steps.
+    fixedAccumulator_ += scaled;
+    const double step = time_.fixedDeltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-9 >= step && steps < kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= step;
+        ++steps;
+        time_.deltaTime = float(step);
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (!c->isActiveAndEnabled()) continue;
+            ensureStarted(*c);
+            if (c->isActiveAndEnabled()) c->fixedUpdate();
+        }
+        for (auto& s : systems_) s->fixedStep(float(step));
+    }
+    if (steps == kMaxFixedStepsPerFrame && fixedAccumulator_ > step) fixedAccumulator_ = 0.0;
+    time_.deltaTime = scaled;
+
+    runStartQueue();
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c->isActiveAndEnabled()) continue;
+        ensureStarted(*c);
+        if (c->isActiveAndEnabled()) c->update();
+    }
+    n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
+    }
+
+    runDelayedCalls();
+    runRoutines();
+    endOfFrameRemovals();
+
+    if (scenePending_) {
+        scenePending_ = false;
+        doLoadScene(pendingScene_);
+    }
+    for (auto& s : systems_) s->frameEnd();
+}
+
+// ---- Delayed calls ----------------------------------------------------------------------------
+
+void World::invoke(Component& c, std::string_view method, float delay, float repeat, Arg arg) {
+    if (!c.typeInfo().method(method)) {
+        log::warn("'{}' has no method '{}' to call later", c.typeInfo().name, method);
+        return;
+    }
+    invokes_.push_back(InvokeEntry{&c, c.handle_, std::string(method), time_.time + std::max(0.f, delay), repeat,
+                                   std::move(arg)});
+}
+
+void World::cancelInvoke(Component& c, std::string_view method) {
+    for (auto& e : invokes_)
+        if (e.ownerHandle == c.handle_ && (method.empty() || e.method == method)) e.cancelled = true;
+    componentsDirty_ = true;
+}
+
+bool World::isInvoking(const Component& c, std::string_view method) const {
+    for (auto& e : invokes_)
+        if (!e.cancelled && e.ownerHandle == c.handle_ && (method.empty() || e.method == method)) return true;
+    return false;
+}
+
+void World::runDelayedCalls() {
+    if (time_.timeScale == 0.f) return;
+    // Due calls run in the order they fall due; ones added by a call wait for the next frame.
+    std::vector<size_t> due;
+    for (size_t i = 0; i < invokes_.size(); ++i)
+        if (!invokes_[i].cancelled && invokes_[i].due <= time_.time + 1e-9) due.push_back(i);
+    std::stable_sort(due.begin(), due.end(), [this](size_t a, size_t b) { return invokes_[a].due < invokes_[b].due; });
+    bool removed = false;
+    for (size_t idx : due) {
+        InvokeEntry& e = invokes_[idx];
+        if (e.cancelled) continue;
+        Component* c = resolveComponent(e.ownerHandle);
+        if (!c || c->destroyed_) {
+            e.cancelled = true;
+            removed = true;
+            continue;
+        }
+        std::string method = e.method;
+        Arg arg = e.arg;
+        if (e.repeat > 0.f)
+            e.due += e.repeat;
+        else {
+            e.cancelled = true;
+            removed = true;
+        }
+        reflect::call(*c, method, arg);  // may push to invokes_: e is not used after this
+    }
+    if (removed)
+        invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled; }),
+                       invokes_.end());
+}
+
+// ---- Routines ---------------------------------------------------------------------------------
+
+void World::scheduleRoutine(RoutineEntry e) {
+    auto& p = e.coro.promise();
+    if (p.error) {
+        try {
+            std::rethrow_exception(p.error);
+        } catch (const std::exception& ex) {
+            log::error("a routine of '{}' failed: {}", e.owner->typeInfo().name, ex.what());
+        }
+        e.coro.destroy();
+        return;
+    }
+    if (e.coro.done()) {
+        e.coro.destroy();
+        return;
+    }
+    e.frameWait = p.wait == Routine::promise_type::Wait::Frame;
+    e.wakeAt = time_.time + (e.frameWait ? 0.0 : p.seconds);
+    routines_.push_back(e);
+}
+
+void World::startRoutine(Component& c, Routine r) {
+    if (!r) return;
+    if (!c.object_->activeInHierarchy() || c.destroyed_) {
+        log::warn("a routine of '{}' on inactive '{}' was not started", c.typeInfo().name, c.object_->name());
+        return;
+    }
+    RoutineEntry e{&c, c.handle_, r.release()};
+    e.coro.resume();
+    scheduleRoutine(e);
+}
+
+void World::stopRoutines(Component& c) {
+    for (auto& r : routines_)
+        if (!r.dead && r.ownerHandle == c.handle_) {
+            r.dead = true;
+            r.coro.destroy();
+            r.coro = {};
+        }
+}
+
+void World::stopRoutinesOf(GameObject& o) {
+    for (auto& c : o.components_) stopRoutines(*c);
+}
+
+void World::runRoutines() {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (routines_[i].dead) continue;
+        bool ready = time_.timeScale > 0.f &&
+                     (routines_[i].frameWait || routines_[i].wakeAt <= time_.time + 1e-9);
+        if (!ready) continue;
+        Component* c = resolveComponent(routines_[i].ownerHandle);
+        if (!c || c->destroyed_) {
+            routines_[i].dead = true;
+            if (routines_[i].coro) routines_[i].coro.destroy();
+            routines_[i].coro = {};
+            continue;
+        }
+        RoutineEntry e = routines_[i];
+        routines_[i].dead = true;  // re-added by scheduleRoutine when it waits again
+        routines_[i].coro = {};
+        e.dead = false;
+        e.coro.resume();
+        scheduleRoutine(e);
+    }
+}
+
+// ---- Scenes -----------------------------------------------------------------------------------
+
+GameObject& World::instantiate(const Template& t, GameObject* parent) {
+    return scene::instantiate(*this, t, parent, nullptr, nullptr);
+}
+
+GameObject& World::instantiate(const Template& t, const Vec3& position, const Quat& rotation, GameObject* parent) {
+    return scene::instantiate(*this, t, parent, &position, &rotation);
+}
+
+void World::loadScene(const std::string& nameOrPath) { doLoadScene(nameOrPath); }
+
+void World::requestSceneLoad(const std::string& nameOrPath) {
+    pendingScene_ = nameOrPath;
+    scenePending_ = true;
+}
+
+void World::doLoadScene(const std::string& nameOrPath) {
+    for (auto* r : std::vector<GameObject*>(rootObjects_))
+        if (!r->survives_ && resolve(r->handle_) == r) destroyNow(*r);
+    endOfFrameRemovals();
+    scene::load(*this, assets::scenePath(nameOrPath));
+    activeScene_ = nameOrPath;
+    auto listeners = sceneListeners_;
+    for (auto& l : listeners) {
+        if (l.owned && !resolveComponent(l.owner)) continue;
+        l.f(nameOrPath);
+    }
+}
+
+void World::addSceneLoadedListener(std::function<void(const std::string&)> f, Component* owner) {
+    sceneListeners_.push_back({std::move(f), owner ? owner->handle_ : Handle{}, owner != nullptr});
+}
+
+void World::setApplicationFocus(bool focused) {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);
+}
+
+}  // namespace engine
