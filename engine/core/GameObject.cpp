@@ -215,6 +215,8 @@ Component* GameObject::getComponent(std::string_view typeName) const {
 
 int GameObject::sendMessage(std::string_view method, const Arg& arg) {
     int n = 0;
+    // Inactive objects receive nothing; disabled components still do, as they would a direct call.
+    if (!activeInHierarchy_) return 0;
     // Components may be added while a message is delivered; only those present now receive it.
     size_t count = components_.size();
     for (size_t i = 0; i < count && i < components_.size(); ++i) {

@@ -170,6 +170,7 @@ public:
 private:
     friend class World;
     friend class Transform;
+    friend class Component;
     explicit GameObject(World& world) : world_(&world), transform_(*this) {}
 
     Component& attach(std::unique_ptr<Component> c);

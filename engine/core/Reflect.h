@@ -355,6 +355,8 @@ public:                                                                       \
 private:
 
 // In one .cpp file: the describe function body follows the macro; `t` is the builder.
+// Executables link the engine and game libraries whole (see tumbrelix_link_whole) so that
+// types named only by data files are still registered.
 #define TUMBRELIX_DESCRIBE(Type)                                      \
     const ::engine::TypeInfo& Type::staticType() {                    \
         static ::engine::TypeInfo* info = [] {                        \
@@ -368,6 +370,9 @@ private:
         }();                                                          \
         return *info;                                                 \
     }                                                                 \
+    /* registered at start-up so scene files can name the type */    \
+    [[maybe_unused]] static const bool tumbrelixRegistered##Type =    \
+        (Type::staticType(), true);                                   \
     void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 #define TUMBRELIX_ENUM_NAMES(E, ...)                                              \

@@ -130,6 +130,7 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    friend class Transform;
     struct ObjectSlot {
         std::unique_ptr<GameObject> object;
         uint32_t generation = 1;

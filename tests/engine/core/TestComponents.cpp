@@ -1,0 +1,36 @@
+#include "TestComponents.h"
+
+TUMBRELIX_ENUM_NAMES(coretest::Settings::Mode, {coretest::Settings::Mode::Easy, "Easy"},
+                     {coretest::Settings::Mode::Hard, "Hard"});
+
+namespace coretest {
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+TUMBRELIX_DESCRIBE(Recorder) {
+    t.field("label", &Recorder::label);
+    t.field("hits", &Recorder::hits);
+    t.method("Ping", &Recorder::ping);
+    t.method("Hit", &Recorder::hit);
+    t.method("Say", &Recorder::say);
+}
+
+TUMBRELIX_DESCRIBE(Settings) {
+    t.field("count", &Settings::count);
+    t.field("speed", &Settings::speed);
+    t.field("flag", &Settings::flag);
+    t.field("title", &Settings::title);
+    t.field("offset", &Settings::offset);
+    t.field("colour", &Settings::colour);
+    t.field("mode", &Settings::mode);
+    t.field("steps", &Settings::steps);
+    t.field("target", &Settings::target);
+    t.field("recorder", &Settings::recorder);
+    t.field("spawn", &Settings::spawn);
+    t.field("onPress", &Settings::onPress);
+}
+
+}  // namespace coretest
