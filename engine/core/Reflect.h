@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,7 @@
 #include <type_traits>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Arg.h"
@@ -137,7 +139,13 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
         if (!j.is_number()) c.fail(std::string("expected a number, found ") + detail::typeName(j));
         v = j.get<T>();
     }
-    static Json write(T v) { return v; }
+    // Floats print as their shortest form (0.1, not 0.10000000149011612).
+    static Json write(T v) {
+        if constexpr (std::is_same_v<T, float>)
+            return std::strtod(fmt::format("{}", v).c_str(), nullptr);
+        else
+            return v;
+    }
 };
 
 template <>

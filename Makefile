@@ -1,0 +1,38 @@
+# Quick start: `make play` and `make test`. Both install what is missing, configure and build first.
+PRESET ?= release
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD = build/$(PRESET)
+GAME = $(BUILD)/tumbrelix
+
+.PHONY: play test bench deps configure build asan-test clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+# With a display: the game in a window. Without one: says so and plays the headless demo.
+play: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+		$(GAME); \
+	else \
+		echo "No display found: running the headless demo instead of opening a window."; \
+		$(GAME) --headless --frames 600 --fps 60; \
+	fi
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+asan-test:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+bench: deps
+	@$(MAKE) --no-print-directory build PRESET=release
+	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,135 @@
+#include "engine/app/App.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+#include "engine/app/Console.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/storage/Stores.h"
+
+namespace engine::app {
+
+App::App(Options options) : options_(std::move(options)) {}
+
+App::~App() {
+    // Objects go before the stores and the platform they may still talk to in their last hooks.
+    world_.reset();
+    platform_.reset();
+    if (stores_) storage::setCurrentStores(nullptr);
+    stores_.reset();
+    log::closeFile();
+}
+
+input::Input& App::input() { return input::current(); }
+
+int App::start(const std::string& defaultScene) {
+    std::filesystem::path dir = options_.dataDir.empty() ? storage::Stores::defaultDataDir() : options_.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        log::error("cannot make the data folder {}: {}", dir.string(), ec.message());
+        return 1;
+    }
+    log::openFile(dir);
+    stores_ = std::make_unique<storage::Stores>(dir);
+    storage::setCurrentStores(stores_.get());
+
+    uint64_t seed = options_.seed ? *options_.seed
+                                  : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    random::seed(seed);
+
+    if (!options_.headless) {
+        if (auto factory = windowPlatform()) {
+            std::string error;
+            platform_ = factory(options_, error);
+            if (!platform_) log::warn("no window ({}); running headless", error);
+        } else {
+            log::warn("this build has no window backend; running headless");
+        }
+    }
+    if (!platform_) platform_ = makeHeadlessPlatform(Vec2(float(options_.width), float(options_.height)));
+    input().reset();
+    input().setScreenSize(platform_->screenSize());
+
+    world_ = std::make_unique<World>();
+    console_ = std::make_unique<Console>(*this);
+    const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
+    try {
+        world_->loadScene(scene);
+    } catch (const LoadError& e) {
+        log::error("{}", e.what());
+        return 2;
+    }
+    log::info("started scene '{}' (seed {})", scene, seed);
+    lastClock_ = platform_->clockSeconds();
+    return 0;
+}
+
+void App::step() {
+    if (!platform_->pumpEvents(input(), *world_)) quit_ = true;
+    input().beginFrame();
+    float dt = frameTime();
+    if (!platform_->headless()) {
+        // A window runs on the wall clock, with long stalls cut short.
+        double now = platform_->clockSeconds();
+        dt = float(std::min(now - lastClock_, 0.1));
+        lastClock_ = now;
+    }
+    try {
+        world_->frame(dt);
+    } catch (const LoadError& e) {
+        // A scene change asked for a bad file: stop rather than run half-built.
+        log::error("{}", e.what());
+        requestQuit(2);
+    }
+    for (auto& h : frameHooks_) h();
+    platform_->render(*world_);
+    ++framesRun_;
+}
+
+void App::runFrames(long n) {
+    for (long i = 0; i < n && !quit_; ++i) step();
+}
+
+void App::runSeconds(double seconds) {
+    long n = long(seconds * options_.fps + 0.5);
+    runFrames(n);
+}
+
+int App::run() {
+    int code = 0;
+    if (!options_.script.empty()) {
+        if (options_.script == "-") {
+            code = console_->run(std::cin, "stdin");
+        } else {
+            std::ifstream in(options_.script);
+            if (!in) {
+                log::error("cannot open the script {}", options_.script);
+                return 2;
+            }
+            code = console_->run(in, options_.script);
+        }
+        if (code != 0) return code;
+        if (options_.frames >= 0) runFrames(options_.frames - framesRun_);
+    } else if (options_.frames >= 0) {
+        runFrames(options_.frames);
+    } else {
+        while (!quit_) step();
+    }
+    if (!options_.screenshot.empty()) {
+        std::string error;
+        std::filesystem::path file = options_.screenshot;
+        if (!platform_->screenshot(file, error)) {
+            log::error("screenshot {}: {}", file.string(), error);
+            return 1;
+        }
+        log::info("screenshot saved to {}", file.string());
+    }
+    return quit_ ? exitCode_ : code;
+}
+
+}  // namespace engine::app

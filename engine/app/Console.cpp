@@ -1,0 +1,272 @@
+#include "engine/app/Console.h"
+
+#include <charconv>
+#include <iostream>
+#include <sstream>
+
+#include "engine/app/App.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/storage/Stores.h"
+
+namespace engine::app {
+
+namespace {
+
+// Splits on spaces; "double quotes" keep a name with spaces together.
+bool tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+    std::string cur;
+    bool inQuote = false, have = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            inQuote = !inQuote;
+            have = true;
+        } else if (!inQuote && (ch == ' ' || ch == '\t' || ch == '\r')) {
+            if (have) out.push_back(cur);
+            cur.clear();
+            have = false;
+        } else {
+            cur += ch;
+            have = true;
+        }
+    }
+    if (inQuote) {
+        error = "a quote is not closed";
+        return false;
+    }
+    if (have) out.push_back(cur);
+    return true;
+}
+
+template <class T>
+bool number(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+GameObject* findDeep(GameObject& o, std::string_view name) {
+    if (o.name() == name) return &o;
+    for (auto* c : o.children())
+        if (auto* f = findDeep(*c, name)) return f;
+    return nullptr;
+}
+
+// Like World::find, but also sees inactive objects (a hidden view is still worth dumping).
+GameObject* findAny(World& w, const std::string& path) {
+    if (auto* o = w.find(path)) return o;
+    size_t slash = path.find('/');
+    for (auto* r : w.roots()) {
+        if (slash == std::string::npos) {
+            if (auto* f = findDeep(*r, path)) return f;
+        } else if (r->name() == path.substr(0, slash)) {
+            if (auto* t = r->transform().find(std::string_view(path).substr(slash + 1))) return &t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Console::Console(App& app) : app_(app) {
+    out_ = [](const std::string& s) { std::cout << s << std::endl; };
+}
+
+int Console::run(std::istream& in, const std::string& name) {
+    std::string line;
+    int lineNo = 0;
+    while (!app_.quitRequested() && std::getline(in, line)) {
+        ++lineNo;
+        std::string error;
+        if (!execute(line, error)) {
+            std::string msg = name + ":" + std::to_string(lineNo) + ": " + error;
+            log::error("{}", msg);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+bool Console::execute(const std::string& line, std::string& error) {
+    std::vector<std::string> t;
+    if (!tokenize(line, t, error)) return false;
+    if (t.empty() || t[0][0] == '#') return true;
+    const std::string& cmd = t[0];
+    auto args = std::vector<std::string>(t.begin() + 1, t.end());
+    auto want = [&](size_t n, const char* shape) {
+        if (args.size() == n) return true;
+        error = std::string("usage: ") + shape;
+        return false;
+    };
+    if (cmd == "wait") {
+        double s = 0;
+        if (!want(1, "wait SECONDS")) return false;
+        if (!number(args[0], s) || s < 0 || s > 24 * 3600) {
+            error = "wait needs a number of seconds, 0 or more, not '" + args[0] + "'";
+            return false;
+        }
+        app_.runSeconds(s);
+        return true;
+    }
+    if (cmd == "frames") {
+        long n = 0;
+        if (!want(1, "frames N")) return false;
+        if (!number(args[0], n) || n < 0) {
+            error = "frames needs a whole number, 0 or more, not '" + args[0] + "'";
+            return false;
+        }
+        app_.runFrames(n);
+        return true;
+    }
+    if (cmd == "tap") {
+        float x = 0, y = 0;
+        if (!want(2, "tap X Y")) return false;
+        if (!number(args[0], x) || !number(args[1], y)) {
+            error = "tap needs two pixel coordinates, not '" + args[0] + " " + args[1] + "'";
+            return false;
+        }
+        Vec2 size = app_.platform().screenSize();
+        if (x < 0 || y < 0 || x >= size.x || y >= size.y) {
+            error = "tap " + args[0] + " " + args[1] + " is outside the screen";
+            return false;
+        }
+        app_.input().pointerMove({x, y});
+        app_.input().pointerPress({x, y});
+        app_.step();
+        app_.input().pointerRelease({x, y});
+        app_.step();
+        return true;
+    }
+    if (cmd == "click") {
+        if (!want(1, "click OBJECT")) return false;
+        if (!findAny(app_.world(), args[0])) {
+            error = "no object named '" + args[0] + "'";
+            return false;
+        }
+        if (clicker_) {
+            if (!clicker_(args[0], error)) return false;
+        } else {
+            GameObject* o = findAny(app_.world(), args[0]);
+            if (o->sendMessage("Click") == 0) {
+                error = "'" + args[0] + "' has no button to click";
+                return false;
+            }
+        }
+        app_.step();
+        return true;
+    }
+    if (cmd == "dump") {
+        if (args.empty()) {
+            error = "usage: dump PATH...";
+            return false;
+        }
+        Json line = Json::object();
+        for (auto& p : args) {
+            auto v = dumpValue(p, error);
+            if (!v) return false;
+            line[p] = *v;
+        }
+        out_(line.dump());
+        return true;
+    }
+    if (cmd == "prefs") {
+        if (!want(0, "prefs")) return false;
+        out_(prefs().dump());
+        return true;
+    }
+    if (cmd == "screenshot") {
+        if (!want(1, "screenshot FILE")) return false;
+        std::filesystem::path file = args[0];
+        if (file.is_relative()) file = app_.stores().dataDir() / file;
+        if (!app_.platform().screenshot(file, error)) return false;
+        log::info("screenshot saved to {}", file.string());
+        return true;
+    }
+    if (cmd == "quit") {
+        app_.requestQuit(0);
+        return true;
+    }
+    if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args, error);
+    error = "unknown command '" + cmd + "'";
+    return false;
+}
+
+std::optional<Console::Json> Console::dumpValue(const std::string& path, std::string& error) {
+    size_t colon = path.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == path.size()) {
+        error = "dump path '" + path + "' is not Object:Component[.field] or prefix:name";
+        return std::nullopt;
+    }
+    std::string head = path.substr(0, colon), rest = path.substr(colon + 1);
+    World& w = app_.world();
+    if (head == "tag") return Json(w.countWithTag(rest));
+    if (head == "pref") {
+        auto& plain = app_.stores().plain();
+        if (!plain.hasKey(rest)) return Json(nullptr);
+        return Json(plain.getInt(rest, 0));
+    }
+    if (head == "secure") {
+        for (auto& e : app_.stores().secure().entries()) {
+            if (e.key != rest) continue;
+            if (e.type == "bool") return Json(e.value == "true");
+            return Json(std::stoll(e.value));
+        }
+        return Json(nullptr);
+    }
+    if (auto it = resolvers_.find(head); it != resolvers_.end()) return it->second(rest, error);
+    if (head == "active") {
+        GameObject* o = findAny(w, rest);
+        if (!o) {
+            error = "no object named '" + rest + "'";
+            return std::nullopt;
+        }
+        return Json(o->activeInHierarchy());
+    }
+    GameObject* o = findAny(w, head);
+    if (!o) {
+        error = "no object named '" + head + "'";
+        return std::nullopt;
+    }
+    size_t dot = rest.find('.');
+    std::string compName = rest.substr(0, dot);
+    Component* c = o->getComponent(compName);
+    if (!c) {
+        error = "'" + head + "' has no component " + compName;
+        return std::nullopt;
+    }
+    const TypeInfo& type = c->typeInfo();
+    if (dot == std::string::npos) {
+        Json all = Json::object();
+        for (const TypeInfo* t = &type; t; t = t->base)
+            for (auto& f : t->fields)
+                if (!all.contains(f.name)) all[f.name] = f.write(*c);
+        return all;
+    }
+    std::string fieldName = rest.substr(dot + 1);
+    const FieldInfo* f = type.field(fieldName);
+    if (!f) {
+        error = compName + " has no field '" + fieldName + "'";
+        return std::nullopt;
+    }
+    return f->write(*c);
+}
+
+Console::Json Console::prefs() const {
+    Json plain = Json::object();
+    for (auto& [k, v] : app_.stores().plain().entries()) {
+        long long n = 0;
+        plain[k] = number(v, n) ? Json(n) : Json(v);
+    }
+    Json secure = Json::object();
+    for (auto& e : app_.stores().secure().entries()) {
+        if (e.type == "bool")
+            secure[e.key] = e.value == "true";
+        else
+            secure[e.key] = std::stoll(e.value);
+    }
+    return Json{{"plain", plain}, {"secure", secure}};
+}
+
+}  // namespace engine::app

@@ -1,0 +1,70 @@
+// The automation console: a script of commands that drives the game as a person would.
+//
+//   wait SECONDS        run frames for that much frame time
+//   frames N            run N frames
+//   tap X Y             press and release the pointer at pixel (X, Y), origin bottom left
+//   click OBJECT        press the interface button on the object (a name or a path)
+//   dump PATH...        print one JSON line with the values asked for:
+//                         Object:Component.field   a reflected field (Object is a name or a path)
+//                         Object:Component         every field of the component
+//                         tag:Name                 how many active objects carry the tag
+//                         active:Object            whether the object is active in the scene
+//                         pref:Key / secure:Key    a value in the plain or the protected store
+//                       (modules add their own prefixes, such as visible:View)
+//   prefs               print both stores, decrypted, as one JSON line
+//   screenshot FILE     save a PNG of the window
+//   quit                end the run
+// Blank lines and lines starting with '#' are skipped. An unknown command or a bad argument stops
+// the script with a message naming the line.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine::app {
+
+class App;
+
+class Console {
+public:
+    using Json = nlohmann::json;
+    // Resolves the part after "prefix:"; returns nothing with `error` set when it cannot.
+    using DumpResolver = std::function<std::optional<Json>(const std::string& rest, std::string& error)>;
+    // Runs a command with its arguments; returns false with `error` set for a bad argument.
+    using Command = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
+    // Presses a button on an object; false with `error` when the object has none.
+    using Clicker = std::function<bool(const std::string& object, std::string& error)>;
+
+    explicit Console(App& app);
+
+    // Runs every line. Returns 0, or 2 after printing "<name>:<line>: <message>" to stderr.
+    int run(std::istream& in, const std::string& name);
+    // Runs one line; false with `error` set on failure.
+    bool execute(const std::string& line, std::string& error);
+
+    void addDumpResolver(std::string prefix, DumpResolver r) { resolvers_[std::move(prefix)] = std::move(r); }
+    void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
+    void setClicker(Clicker c) { clicker_ = std::move(c); }
+
+    // The value a dump path names (also used by tests).
+    std::optional<Json> dumpValue(const std::string& path, std::string& error);
+    Json prefs() const;
+
+    // Where dump and prefs lines go (standard output unless a test catches them).
+    void setOutput(std::function<void(const std::string&)> out) { out_ = std::move(out); }
+
+private:
+    App& app_;
+    std::map<std::string, DumpResolver> resolvers_;
+    std::map<std::string, Command> commands_;
+    Clicker clicker_;
+    std::function<void(const std::string&)> out_;
+};
+
+}  // namespace engine::app

@@ -1,0 +1,107 @@
+#include "engine/app/Options.h"
+
+#include <charconv>
+
+#include <fmt/format.h>
+
+namespace engine::app {
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+long Options::getLong(const std::string& name, long def) const {
+    auto it = extra.find(name);
+    long v = def;
+    if (it != extra.end()) parseNumber(it->second, v);
+    return v;
+}
+
+std::string usage(const std::vector<ExtraOption>& extras) {
+    std::string u =
+        "Usage: tumbrelix [options]\n"
+        "\n"
+        "  --headless          run without a window, renderer or audio device\n"
+        "  --fps N             frames per second; headless runs step exactly 1/N s (default 60)\n"
+        "  --frames N          stop after N frames\n"
+        "  --seed N            seed the random source (default: from the clock)\n"
+        "  --data-dir DIR      keep the stores, the log and screenshots in DIR\n"
+        "                      (default $XDG_DATA_HOME/tumbrelix or ~/.local/share/tumbrelix)\n"
+        "  --scene FILE        start with this scene (a name under assets/scenes or a path)\n"
+        "  --script FILE       run automation commands from FILE (- for standard input)\n"
+        "  --window WxH        window size in pixels (default 540x960)\n"
+        "  --screenshot FILE   after the last of --frames, save a PNG of the window\n";
+    for (auto& e : extras) {
+        std::string left = "--" + e.name + (e.value.empty() ? "" : " " + e.value);
+        u += fmt::format("  {:<19} {}\n", left, e.help);
+    }
+    u += "  --help              show this help\n";
+    return u;
+}
+
+std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras, Options& out) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) -> bool {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--fps") {
+            if (!value(v) || !parseNumber(v, out.fps) || out.fps < 1 || out.fps > 1000)
+                return "--fps needs a whole number from 1 to 1000";
+        } else if (a == "--frames") {
+            if (!value(v) || !parseNumber(v, out.frames) || out.frames < 0)
+                return "--frames needs a whole number, 0 or more";
+        } else if (a == "--seed") {
+            uint64_t s = 0;
+            if (!value(v) || !parseNumber(v, s)) return "--seed needs a whole number, 0 or more";
+            out.seed = s;
+        } else if (a == "--data-dir") {
+            if (!value(v) || v.empty()) return "--data-dir needs a folder";
+            out.dataDir = v;
+        } else if (a == "--scene") {
+            if (!value(v) || v.empty()) return "--scene needs a scene name or file";
+            out.scene = v;
+        } else if (a == "--script") {
+            if (!value(v) || v.empty()) return "--script needs a file, or - for standard input";
+            out.script = v;
+        } else if (a == "--window") {
+            auto x = v.find('x');
+            if (!value(v) || (x = v.find('x')) == std::string::npos || !parseNumber(v.substr(0, x), out.width) ||
+                !parseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64 || out.width > 8192 ||
+                out.height > 8192)
+                return "--window needs a size such as 540x960";
+        } else if (a == "--screenshot") {
+            if (!value(v) || v.empty()) return "--screenshot needs a file name";
+            out.screenshot = v;
+        } else {
+            bool known = false;
+            for (auto& e : extras) {
+                if (a != "--" + e.name) continue;
+                known = true;
+                if (e.value.empty()) {
+                    out.extra[e.name] = "1";
+                } else {
+                    if (!value(v)) return fmt::format("--{} needs {}", e.name, e.value);
+                    out.extra[e.name] = v;
+                }
+            }
+            if (!known) return "unknown option '" + a + "' (see --help)";
+        }
+    }
+    return {};
+}
+
+}  // namespace engine::app

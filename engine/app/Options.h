@@ -1,0 +1,45 @@
+// Command-line options of the game executable.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::app {
+
+struct Options {
+    bool headless = false;
+    bool help = false;
+    int fps = 60;
+    long frames = -1;  // stop after this many frames; -1 runs until quit or the script ends
+    std::optional<uint64_t> seed;
+    std::filesystem::path dataDir;  // empty: the default data folder
+    std::string scene;              // empty: the game's first scene
+    std::string script;             // empty: none; "-": standard input
+    int width = 540, height = 960;
+    std::string screenshot;  // written after the last frame of --frames
+    std::map<std::string, std::string> extra;  // options the game adds, by name without "--"
+
+    bool has(const std::string& name) const { return extra.count(name) > 0; }
+    std::string get(const std::string& name, const std::string& def = {}) const {
+        auto it = extra.find(name);
+        return it == extra.end() ? def : it->second;
+    }
+    long getLong(const std::string& name, long def) const;
+};
+
+// An option the game adds on top of the engine's own.
+struct ExtraOption {
+    std::string name;   // without "--"
+    std::string value;  // placeholder shown in --help, e.g. "N"; empty for a flag
+    std::string help;
+};
+
+// Parses argv. Returns an error message, or an empty string when the options are good.
+std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras, Options& out);
+std::string usage(const std::vector<ExtraOption>& extras);
+
+}  // namespace engine::app
