@@ -38,7 +38,7 @@ std::string usage(const std::vector<ExtraOption>& extras) {
         "  --window WxH        window size in pixels (default 540x960)\n"
         "  --screenshot FILE   after the last of --frames, save a PNG of the window\n";
     for (auto& e : extras) {
-        std::string left = "--" + e.name + (e.value.empty() ? "" : " " + e.value);
+        std::string left = e.value.empty() ? fmt::format("--{}", e.name) : fmt::format("--{} {}", e.name, e.value);
         u += fmt::format("  {:<19} {}\n", left, e.help);
     }
     u += "  --help              show this help\n";
@@ -89,16 +89,17 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
         } else {
             bool known = false;
             for (auto& e : extras) {
-                if (a != "--" + e.name) continue;
+                if (a.size() < 3 || a.compare(0, 2, "--") != 0 || a.compare(2, std::string::npos, e.name) != 0)
+                    continue;
                 known = true;
                 if (e.value.empty()) {
-                    out.extra[e.name] = "1";
+                    out.extra[e.name] = std::string(1, '1');
                 } else {
                     if (!value(v)) return fmt::format("--{} needs {}", e.name, e.value);
                     out.extra[e.name] = v;
                 }
             }
-            if (!known) return "unknown option '" + a + "' (see --help)";
+            if (!known) return fmt::format("unknown option '{}' (see --help)", a);
         }
     }
     return {};

@@ -1,0 +1,197 @@
+// The runner's options and the automation console.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/app/App.h"
+#include "engine/app/Console.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/storage/Stores.h"
+
+using namespace engine;
+
+namespace {
+
+class Clicky : public Component {
+    TUMBRELIX_COMPONENT(Clicky)
+public:
+    int clicks = 0;
+    std::string title;
+    void click() { ++clicks; }
+};
+TUMBRELIX_DESCRIBE(Clicky) {
+    t.field("clicks", &Clicky::clicks);
+    t.field("title", &Clicky::title);
+    t.method("Click", &Clicky::click);
+}
+
+// Notes the frames in which the pointer went down and up.
+class PointerWatcher : public Component {
+    TUMBRELIX_COMPONENT(PointerWatcher)
+public:
+    std::vector<long> downs, ups;
+    Vec2 at{0.f};
+    void update() override {
+        auto& in = input::current();
+        if (in.pointerDown()) {
+            downs.push_back(long(world().time().frameCount));
+            at = in.pointerPosition();
+        }
+        if (in.pointerUp()) ups.push_back(long(world().time().frameCount));
+    }
+};
+TUMBRELIX_DESCRIBE(PointerWatcher) {}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tumbrelix-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
+        app::Options o;
+        o.headless = true;
+        o.dataDir = dir;
+        o.seed = 7;
+        app = std::make_unique<app::App>(o);
+        ASSERT_EQ(app->start("console"), 0);
+        app->console().setOutput([this](const std::string& s) { out.push_back(s); });
+    }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::remove_all(dir);
+    }
+    int script(const std::string& text) {
+        std::istringstream in(text);
+        return app->console().run(in, "test.script");
+    }
+    std::filesystem::path dir;
+    std::unique_ptr<app::App> app;
+    std::vector<std::string> out;
+};
+
+}  // namespace
+
+TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
+    std::vector<app::ExtraOption> extras{{"bench", "NAME", "benchmark"}, {"autoplay", "", "bot"}};
+    const char* argv[] = {"tumbrelix", "--headless", "--fps", "30",       "--frames",  "12",     "--seed", "9",
+                          "--window",  "800x600",    "--bench", "tower", "--autoplay", "--script", "-"};
+    app::Options o;
+    ASSERT_EQ(app::parseOptions(int(std::size(argv)), argv, extras, o), "");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_EQ(*o.seed, 9u);
+    EXPECT_EQ(o.width, 800);
+    EXPECT_EQ(o.height, 600);
+    EXPECT_EQ(o.get("bench"), "tower");
+    EXPECT_TRUE(o.has("autoplay"));
+    EXPECT_EQ(o.script, "-");
+    EXPECT_NE(app::usage(extras).find("--autoplay"), std::string::npos);
+
+    struct Bad {
+        std::vector<const char*> args;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{{"--fps", "0"}, "--fps"}, Bad{{"--frames", "-3"}, "--frames"},
+                         Bad{{"--window", "big"}, "--window"}, Bad{{"--seed"}, "--seed"},
+                         Bad{{"--bench"}, "--bench needs NAME"}, Bad{{"--fly"}, "unknown option '--fly'"}}) {
+        std::vector<const char*> av{"tumbrelix"};
+        av.insert(av.end(), b.args.begin(), b.args.end());
+        app::Options bad;
+        std::string err = app::parseOptions(int(av.size()), av.data(), extras, bad);
+        EXPECT_NE(err.find(b.says), std::string::npos) << err;
+    }
+}
+
+TEST_F(Runner, DumpReadsFieldsTagsActivityAndStores) {
+    storage::stores().plain().setInt("TimesLaunched", 3);
+    storage::stores().secure().setInt("LevelSet", 4);
+    storage::stores().secure().setBool("FirstTimeBonus", false);
+    ASSERT_EQ(script("frames 2\n"
+                     "click Panel/Button\n"
+                     "dump Panel:Clicky.title Button:Clicky.clicks tag:Views active:Closed pref:TimesLaunched "
+                     "secure:LevelSet secure:FirstTimeBonus secure:Missing\n"
+                     "dump Panel:Clicky\n"
+                     "prefs\n"),
+              0);
+    ASSERT_EQ(out.size(), 3u);
+    auto first = nlohmann::json::parse(out[0]);
+    EXPECT_EQ(first["Panel:Clicky.title"], "Main");
+    EXPECT_EQ(first["Button:Clicky.clicks"], 1);
+    EXPECT_EQ(first["tag:Views"], 1);
+    EXPECT_EQ(first["active:Closed"], false);
+    EXPECT_EQ(first["pref:TimesLaunched"], 3);
+    EXPECT_EQ(first["secure:LevelSet"], 4);
+    EXPECT_EQ(first["secure:FirstTimeBonus"], false);
+    EXPECT_TRUE(first["secure:Missing"].is_null());
+    EXPECT_EQ(nlohmann::json::parse(out[1])["Panel:Clicky"]["clicks"], 0);
+    auto prefs = nlohmann::json::parse(out[2]);
+    EXPECT_EQ(prefs["plain"]["TimesLaunched"], 3);
+    EXPECT_EQ(prefs["secure"]["LevelSet"], 4);
+}
+
+TEST_F(Runner, TapIsSeenAsOnePressAndOneRelease) {
+    ASSERT_EQ(script("frames 3\ntap 100 200\nframes 2\n"), 0);
+    auto* w = app->world().find("Watcher")->getComponent<PointerWatcher>();
+    ASSERT_EQ(w->downs.size(), 1u);
+    ASSERT_EQ(w->ups.size(), 1u);
+    EXPECT_EQ(w->ups[0], w->downs[0] + 1);
+    EXPECT_EQ(w->at, Vec2(100, 200));
+    EXPECT_EQ(app->framesRun(), 7);
+}
+
+TEST_F(Runner, WaitRunsFramesForItsSeconds) {
+    ASSERT_EQ(script("wait 0.5\n# a comment\n\nwait 0\n"), 0);
+    EXPECT_EQ(app->framesRun(), 30);
+    EXPECT_NEAR(app->world().time().time, 0.5, 1e-4);
+}
+
+TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    for (const Case& c : {Case{"frames 1\nfly away\n", "test.script:2: unknown command 'fly'"},
+                          Case{"wait soon\n", "test.script:1: wait needs a number"},
+                          Case{"frames\n", "usage: frames N"},
+                          Case{"tap 10\n", "usage: tap X Y"},
+                          Case{"tap 5000 10\n", "outside the screen"},
+                          Case{"click Nobody\n", "no object named 'Nobody'"},
+                          Case{"click Closed\n", "has no button"},
+                          Case{"dump Panel:Clicky.nope\n", "no field 'nope'"},
+                          Case{"dump Panel:Missing\n", "has no component Missing"},
+                          Case{"dump nonsense\n", "is not Object:Component"},
+                          Case{"dump \"Panel\n", "quote is not closed"},
+                          Case{"screenshot a.png\n", "headless run has no window"}}) {
+        std::vector<std::string> errors;
+        engine::log::setSink([&](LogLevel l, std::string_view s) {
+            if (l == LogLevel::Error) errors.emplace_back(s);
+        });
+        EXPECT_EQ(script(c.text), 2) << c.text;
+        engine::log::setSink(nullptr);
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    }
+}
+
+TEST(RunnerStart, ABadSceneStopsStartWithTheLoadError) {
+    auto dir = std::filesystem::temp_directory_path() / "tumbrelix-app-badscene";
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir;
+    app::App a(o);
+    std::vector<std::string> errors;
+    engine::log::setSink([&](LogLevel l, std::string_view s) {
+        if (l == LogLevel::Error) errors.emplace_back(s);
+    });
+    EXPECT_EQ(a.start("/no/such/scene.json"), 2);
+    engine::log::setSink(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("/no/such/scene.json: cannot open the file"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
