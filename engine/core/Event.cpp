@@ -1,5 +1,7 @@
 #include "engine/core/Event.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
@@ -76,8 +78,8 @@ void Codec<Event>::read(const Json& j, Event& v, LoadContext& c) {
                                  (m->kind == ArgKind::String && std::holds_alternative<std::string>(l.arg));
                     if (!argOk) {
                         where.field += "[" + std::to_string(i) + "]";
-                        where.fail("method '" + l.method + "' takes " +
-                                   (m->kind == ArgKind::Int ? "a whole number" : "a string") + " as \"arg\"");
+                        where.fail(fmt::format("method '{}' takes {} as \"arg\"", l.method,
+                                               m->kind == ArgKind::Int ? "a whole number" : "a string"));
                     }
                 }
             }

@@ -1,0 +1,178 @@
+#include "engine/storage/PlainStore.h"
+
+#include <limits>
+
+#include <sqlite3.h>
+
+#include "engine/core/Log.h"
+
+namespace engine::storage {
+namespace {
+
+constexpr detail::Column kColumns[] = {
+    {"name", "TEXT", true, 1},
+    {"value", "", true, 0},
+};
+// `value` has no declared type, so SQLite keeps integers as integers and text as text.
+constexpr detail::TableShape kShape{
+    "prefs", kColumns, "CREATE TABLE prefs (name TEXT NOT NULL PRIMARY KEY, value NOT NULL) WITHOUT ROWID"};
+
+constexpr const char* kTag = "prefs";
+
+void bindKey(sqlite3_stmt* s, std::string_view key) {
+    sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_STATIC);
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+    const unsigned char* p = sqlite3_column_text(s, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), size_t(sqlite3_column_bytes(s, col))) : "";
+}
+
+bool checkKey(std::string_view key) {
+    std::string_view problem = detail::keyProblem(key);
+    if (problem.empty()) return true;
+    log::error("{}: {}", kTag, problem);
+    return false;
+}
+
+}  // namespace
+
+PlainStore::PlainStore(const std::filesystem::path& dataDir) : path_(dataDir / kFileName) {
+    db_.open(path_, kShape, kTag);
+    get_ = db_.prepare("SELECT value FROM prefs WHERE name = ?1");
+    put_ = db_.prepare("INSERT OR REPLACE INTO prefs (name, value) VALUES (?1, ?2)");
+    delete_ = db_.prepare("DELETE FROM prefs WHERE name = ?1");
+    list_ = db_.prepare("SELECT name, value FROM prefs ORDER BY name");
+}
+
+PlainStore::~PlainStore() = default;
+
+int PlainStore::getInt(std::string_view key, int def) const {
+    if (!checkKey(key)) return def;
+    std::lock_guard lock(mutex_);
+    if (!get_) return def;
+    detail::StatementUse use(get_);
+    bindKey(use.get(), key);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(use.get(), 0) != SQLITE_INTEGER) return def;
+        sqlite3_int64 v = sqlite3_column_int64(use.get(), 0);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
+        return int(v);
+    }
+    if (rc != SQLITE_DONE) log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
+    return def;
+}
+
+std::string PlainStore::getString(std::string_view key, std::string def) const {
+    if (!checkKey(key)) return def;
+    std::lock_guard lock(mutex_);
+    if (!get_) return def;
+    detail::StatementUse use(get_);
+    bindKey(use.get(), key);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(use.get(), 0) != SQLITE_TEXT) return def;
+        return columnText(use.get(), 0);
+    }
+    if (rc != SQLITE_DONE) log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
+    return def;
+}
+
+bool PlainStore::hasKey(std::string_view key) const {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!get_) return false;
+    detail::StatementUse use(get_);
+    bindKey(use.get(), key);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
+    return rc == SQLITE_ROW;
+}
+
+bool PlainStore::setInt(std::string_view key, int value) {
+    return put(key, &value, {});
+}
+
+bool PlainStore::setString(std::string_view key, std::string_view value) {
+    if (value.size() > kMaxStringBytes) {
+        log::error("{}: not saving '{}': the value is {} bytes, more than the {} allowed", kTag, key,
+                   value.size(), kMaxStringBytes);
+        return false;
+    }
+    return put(key, nullptr, value);
+}
+
+bool PlainStore::put(std::string_view key, const int* intValue, std::string_view textValue) {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!put_) {
+        log::error("{}: not saving '{}': the store is not open", kTag, key);
+        return false;
+    }
+    detail::StatementUse use(put_);
+    bindKey(use.get(), key);
+    if (intValue)
+        sqlite3_bind_int(use.get(), 2, *intValue);
+    else
+        sqlite3_bind_text(use.get(), 2, textValue.data(), int(textValue.size()), SQLITE_STATIC);
+    // Outside a transaction the statement is its own, committed (and synced) when step returns.
+    if (sqlite3_step(use.get()) != SQLITE_DONE) {
+        log::error("{}: could not save '{}': {}", kTag, key, db_.lastError());
+        return false;
+    }
+    if (!db_.onDisk()) {
+        log::error("{}: '{}' is kept for this run only: {} is not open", kTag, key, path_.string());
+        return false;
+    }
+    return true;
+}
+
+bool PlainStore::deleteKey(std::string_view key) {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!delete_) return false;
+    detail::StatementUse use(delete_);
+    bindKey(use.get(), key);
+    if (sqlite3_step(use.get()) != SQLITE_DONE) {
+        log::error("{}: could not delete '{}': {}", kTag, key, db_.lastError());
+        return false;
+    }
+    if (!db_.onDisk()) {
+        log::error("{}: deleting '{}' holds for this run only: {} is not open", kTag, key, path_.string());
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> PlainStore::entries() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::lock_guard lock(mutex_);
+    if (!list_) return out;
+    detail::StatementUse use(list_);
+    int rc;
+    while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
+        sqlite3_stmt* s = use.get();
+        std::string value;
+        switch (sqlite3_column_type(s, 1)) {
+            case SQLITE_INTEGER:
+                value = std::to_string(sqlite3_column_int64(s, 1));
+                break;
+            case SQLITE_FLOAT:
+                value = fmt::format("{}", sqlite3_column_double(s, 1));
+                break;
+            case SQLITE_BLOB:
+                value = fmt::format("<{} bytes>", sqlite3_column_bytes(s, 1));
+                break;
+            default:
+                value = columnText(s, 1);
+                break;
+        }
+        out.emplace_back(columnText(s, 0), std::move(value));
+    }
+    if (rc != SQLITE_DONE) log::error("{}: cannot list the keys: {}", kTag, db_.lastError());
+    return out;
+}
+
+}  // namespace engine::storage

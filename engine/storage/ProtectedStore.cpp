@@ -1,0 +1,490 @@
+#include "engine/storage/ProtectedStore.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+
+namespace engine::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTag = "secure";
+
+constexpr detail::Column kColumns[] = {
+    {"id", "BLOB", true, 1},
+    {"name", "BLOB", true, 0},
+    {"value", "BLOB", true, 0},
+};
+constexpr detail::TableShape kShape{"secure", kColumns,
+                                    "CREATE TABLE secure (id BLOB NOT NULL PRIMARY KEY, name BLOB NOT NULL, "
+                                    "value BLOB NOT NULL) WITHOUT ROWID"};
+
+constexpr size_t kMasterBytes = crypto_kdf_KEYBYTES;
+constexpr size_t kIdBytes = crypto_generichash_BYTES;  // 32
+constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+// Every value is sealed as 8 bytes, so the blob size does not tell the type.
+constexpr size_t kPlainValueBytes = 8;
+constexpr size_t kValueBlobBytes = kNonceBytes + kPlainValueBytes + kTagBytes;
+constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "tbxprefs";
+enum Subkey : uint64_t { IdSubkey = 1, NameSubkey = 2, ValueSubkey = 3 };
+
+using Id = std::array<unsigned char, kIdBytes>;
+using Type = ProtectedStore::Type;
+constexpr Type kTypes[] = {Type::Int, Type::Bool, Type::Long};
+
+const char* typeName(Type t) {
+    switch (t) {
+        case Type::Int:
+            return "int";
+        case Type::Bool:
+            return "bool";
+        case Type::Long:
+            return "long";
+    }
+    return "?";
+}
+
+bool sodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+bool checkKey(std::string_view key) {
+    std::string_view problem = detail::keyProblem(key);
+    if (problem.empty()) return true;
+    log::error("{}: a key name was refused: {}", kTag, problem);
+    return false;
+}
+
+bool valueFits(Type type, int64_t v) {
+    switch (type) {
+        case Type::Int:
+            return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+        case Type::Bool:
+            return v == 0 || v == 1;
+        case Type::Long:
+            return true;
+    }
+    return false;
+}
+
+const char* withArticle(Type t) {
+    switch (t) {
+        case Type::Int:
+            return "an int";
+        case Type::Bool:
+            return "a bool";
+        case Type::Long:
+            return "a long";
+    }
+    return "a value";
+}
+
+std::string valueText(Type type, int64_t v) {
+    if (type == Type::Bool) return v ? "true" : "false";
+    return std::to_string(v);
+}
+
+enum class KeyFile { Ok, Missing, Damaged, Unreadable };
+
+KeyFile readKeyFile(const fs::path& path, unsigned char* master, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return KeyFile::Missing;
+        error = std::strerror(errno);
+        return KeyFile::Unreadable;
+    }
+    struct stat st {};
+    KeyFile result = KeyFile::Ok;
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        result = KeyFile::Unreadable;
+    } else if (!S_ISREG(st.st_mode) || st.st_size != off_t(kMasterBytes)) {
+        result = KeyFile::Damaged;
+    } else {
+        size_t got = 0;
+        while (got < kMasterBytes) {
+            ssize_t n = ::read(fd, master + got, kMasterBytes - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (got != kMasterBytes) result = KeyFile::Damaged;
+        // Someone widened its permissions: only this user should read it.
+        else if ((st.st_mode & 077) != 0)
+            ::fchmod(fd, 0600);
+    }
+    ::close(fd);
+    return result;
+}
+
+// Writes a fresh random key to a side file with mode 0600, syncs it, then links it into place, so the key
+// file is either absent or whole. Returns false (with the reason) when it cannot be made.
+bool writeKeyFile(const fs::path& path, unsigned char* master, std::string& error) {
+    const std::string tmp = path.string() + ".new";
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    crypto_kdf_keygen(master);
+    size_t put = 0;
+    bool ok = true;
+    while (put < kMasterBytes) {
+        ssize_t n = ::write(fd, master + put, kMasterBytes - put);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        put += size_t(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (!ok) error = std::strerror(errno);
+    ::close(fd);
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // link() never replaces an existing key; where hard links are not supported, rename does the job.
+    if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            error = std::strerror(errno);
+            ::unlink(tmp.c_str());
+            return false;
+        }
+    }
+    ::unlink(tmp.c_str());
+    detail::syncFolder(path.parent_path());
+    // If another copy of the game made the key first, theirs is the one on disk.
+    return readKeyFile(path, master, error) == KeyFile::Ok;
+}
+
+}  // namespace
+
+struct ProtectedStore::Keys {
+    unsigned char id[crypto_generichash_KEYBYTES];
+    unsigned char name[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+    unsigned char value[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
+
+    Id rowId(std::string_view key) const {
+        Id out;
+        crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(key.data()),
+                           key.size(), id, sizeof id);
+        return out;
+    }
+
+    static std::array<unsigned char, kIdBytes + 1> valueAd(const Id& rid, Type type) {
+        std::array<unsigned char, kIdBytes + 1> ad;
+        std::memcpy(ad.data(), rid.data(), kIdBytes);
+        ad[kIdBytes] = static_cast<unsigned char>(type);
+        return ad;
+    }
+
+    std::array<unsigned char, kValueBlobBytes> sealValue(const Id& rid, Type type, int64_t v) const {
+        std::array<unsigned char, kValueBlobBytes> blob;
+        unsigned char plain[kPlainValueBytes];
+        uint64_t u = static_cast<uint64_t>(v);
+        for (size_t i = 0; i < kPlainValueBytes; ++i) plain[i] = static_cast<unsigned char>(u >> (8 * i));
+        randombytes_buf(blob.data(), kNonceBytes);
+        auto ad = valueAd(rid, type);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(blob.data() + kNonceBytes, nullptr, plain, sizeof plain,
+                                                   ad.data(), ad.size(), nullptr, blob.data(), value);
+        sodium_memzero(plain, sizeof plain);
+        sodium_memzero(&u, sizeof u);
+        return blob;
+    }
+
+    std::optional<int64_t> openValue(const Id& rid, Type type, const unsigned char* blob, size_t size) const {
+        if (size != kValueBlobBytes) return std::nullopt;
+        unsigned char plain[kPlainValueBytes];
+        auto ad = valueAd(rid, type);
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(plain, nullptr, nullptr, blob + kNonceBytes,
+                                                       size - kNonceBytes, ad.data(), ad.size(), blob,
+                                                       value) != 0)
+            return std::nullopt;
+        uint64_t u = 0;
+        for (size_t i = 0; i < kPlainValueBytes; ++i) u |= uint64_t(plain[i]) << (8 * i);
+        sodium_memzero(plain, sizeof plain);
+        int64_t v = static_cast<int64_t>(u);
+        if (!valueFits(type, v)) return std::nullopt;
+        return v;
+    }
+
+    std::vector<unsigned char> sealName(const Id& rid, std::string_view key) const {
+        std::vector<unsigned char> blob(kNonceBytes + key.size() + kTagBytes);
+        randombytes_buf(blob.data(), kNonceBytes);
+        crypto_aead_xchacha20poly1305_ietf_encrypt(
+            blob.data() + kNonceBytes, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+            key.size(), rid.data(), rid.size(), nullptr, blob.data(), name);
+        return blob;
+    }
+
+    // The key name of a row, when it authenticates and hashes back to the row's id.
+    std::optional<std::string> openName(const unsigned char* rid, size_t ridSize, const unsigned char* blob,
+                                        size_t size) const {
+        if (ridSize != kIdBytes || size < kNonceBytes + kTagBytes ||
+            size > kNonceBytes + kTagBytes + detail::kMaxKeyBytes)
+            return std::nullopt;
+        std::string key(size - kNonceBytes - kTagBytes, '\0');
+        if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(key.data()), nullptr,
+                                                       nullptr, blob + kNonceBytes, size - kNonceBytes, rid,
+                                                       ridSize, blob, name) != 0)
+            return std::nullopt;
+        Id check = rowId(key);
+        if (sodium_memcmp(check.data(), rid, kIdBytes) != 0) return std::nullopt;
+        return key;
+    }
+};
+
+void ProtectedStore::KeysDeleter::operator()(Keys* k) const {
+    sodium_memzero(k, sizeof *k);
+    delete k;
+}
+
+ProtectedStore::ProtectedStore(const fs::path& dataDir) : path_(dataDir / kFileName) {
+    if (!sodiumReady()) {
+        // Without libsodium nothing can be sealed or opened; the store answers defaults and saves nothing.
+        log::error("{}: libsodium failed to start; running on defaults, changes will not be saved", kTag);
+        db_.openInMemory(kShape, kTag);
+        return;
+    }
+    keys_.reset(new (std::nothrow) Keys{});
+    if (!keys_) {
+        log::error("{}: out of memory; running on defaults, changes will not be saved", kTag);
+        return;
+    }
+    unsigned char master[kMasterBytes];
+    const bool onDisk = loadOrMakeKey(dataDir / kKeyFileName, master);
+    if (!onDisk) crypto_kdf_keygen(master);  // a key for this run only
+    crypto_kdf_derive_from_key(keys_->id, sizeof keys_->id, IdSubkey, kKdfContext, master);
+    crypto_kdf_derive_from_key(keys_->name, sizeof keys_->name, NameSubkey, kKdfContext, master);
+    crypto_kdf_derive_from_key(keys_->value, sizeof keys_->value, ValueSubkey, kKdfContext, master);
+    sodium_memzero(master, sizeof master);
+
+    if (onDisk)
+        db_.open(path_, kShape, kTag);
+    else
+        db_.openInMemory(kShape, kTag);
+    get_ = db_.prepare("SELECT value FROM secure WHERE id = ?1");
+    put_ = db_.prepare("INSERT OR REPLACE INTO secure (id, name, value) VALUES (?1, ?2, ?3)");
+    delete_ = db_.prepare("DELETE FROM secure WHERE id = ?1");
+    list_ = db_.prepare("SELECT id, name, value FROM secure");
+}
+
+ProtectedStore::~ProtectedStore() = default;
+
+bool ProtectedStore::loadOrMakeKey(const fs::path& keyPath, unsigned char* master) {
+    std::string error;
+    KeyFile state = readKeyFile(keyPath, master, error);
+    if (state == KeyFile::Ok) return true;
+    if (state == KeyFile::Unreadable) {
+        log::error("{}: cannot read {}: {}; running on defaults, changes will not be saved", kTag,
+                   keyPath.string(), error);
+        return false;
+    }
+    if (state == KeyFile::Damaged) {
+        fs::path aside = detail::moveAside(keyPath, error);
+        if (aside.empty()) {
+            log::error(
+                "{}: {} is damaged and could not be moved aside: {}; running on defaults, changes will "
+                "not be saved",
+                kTag, keyPath.string(), error);
+            return false;
+        }
+        log::warn("{}: {} is damaged; moved it to {}", kTag, keyPath.string(), aside.string());
+    }
+    std::error_code ec;
+    if (fs::exists(path_, ec)) {
+        // The rows were sealed with the lost key and can never be read again.
+        fs::path aside = detail::moveAside(path_, error);
+        if (aside.empty()) {
+            log::error(
+                "{}: {} cannot be read without its key and could not be moved aside: {}; running on "
+                "defaults, changes will not be saved",
+                kTag, path_.string(), error);
+            return false;
+        }
+        log::warn("{}: {} is missing or damaged, so {} cannot be read; moved it to {} and starting fresh",
+                  kTag, keyPath.string(), path_.string(), aside.string());
+    }
+    if (!writeKeyFile(keyPath, master, error)) {
+        log::error("{}: cannot make {}: {}; running on defaults, changes will not be saved", kTag,
+                   keyPath.string(), error);
+        return false;
+    }
+    return true;
+}
+
+void ProtectedStore::warnUnreadable(std::string_view key, std::string_view what) const {
+    if (!warned_.emplace(key).second) return;
+    log::warn(
+        "{}: '{}' does not read back as {} (changed outside the game, or saved as another type); using "
+        "the default",
+        kTag, key, what);
+}
+
+std::optional<int64_t> ProtectedStore::get(std::string_view key, Type type) const {
+    if (!checkKey(key)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!get_ || !keys_) return std::nullopt;
+    const Id rid = keys_->rowId(key);
+    detail::StatementUse use(get_);
+    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) {
+        log::error("{}: cannot read a value: {}", kTag, db_.lastError());
+        return std::nullopt;
+    }
+    auto v = keys_->openValue(rid, type, static_cast<const unsigned char*>(sqlite3_column_blob(use.get(), 0)),
+                              size_t(sqlite3_column_bytes(use.get(), 0)));
+    if (!v) warnUnreadable(key, withArticle(type));
+    return v;
+}
+
+bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!put_ || !keys_) {
+        log::error("{}: a value was not saved: the store is not open", kTag);
+        return false;
+    }
+    const Id rid = keys_->rowId(key);
+    const auto name = keys_->sealName(rid, key);
+    const auto sealed = keys_->sealValue(rid, type, value);
+    detail::StatementUse use(put_);
+    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(use.get(), 2, name.data(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(use.get(), 3, sealed.data(), int(sealed.size()), SQLITE_STATIC);
+    // Outside a transaction the statement is its own, committed (and synced) when step returns.
+    if (sqlite3_step(use.get()) != SQLITE_DONE) {
+        log::error("{}: a value could not be saved: {}", kTag, db_.lastError());
+        return false;
+    }
+    warned_.erase(std::string(key));
+    if (!db_.onDisk()) {
+        log::error("{}: a value is kept for this run only: {} is not open", kTag, path_.string());
+        return false;
+    }
+    return true;
+}
+
+int ProtectedStore::getInt(std::string_view key, int def) const {
+    auto v = get(key, Type::Int);
+    return v ? int(*v) : def;
+}
+bool ProtectedStore::setInt(std::string_view key, int value) {
+    return put(key, Type::Int, value);
+}
+
+bool ProtectedStore::getBool(std::string_view key, bool def) const {
+    auto v = get(key, Type::Bool);
+    return v ? *v != 0 : def;
+}
+bool ProtectedStore::setBool(std::string_view key, bool value) {
+    return put(key, Type::Bool, value ? 1 : 0);
+}
+
+int64_t ProtectedStore::getLong(std::string_view key, int64_t def) const {
+    return get(key, Type::Long).value_or(def);
+}
+bool ProtectedStore::setLong(std::string_view key, int64_t value) {
+    return put(key, Type::Long, value);
+}
+
+bool ProtectedStore::hasKey(std::string_view key) const {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!get_ || !keys_) return false;
+    const Id rid = keys_->rowId(key);
+    detail::StatementUse use(get_);
+    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) log::error("{}: cannot read a value: {}", kTag, db_.lastError());
+        return false;
+    }
+    auto blob = static_cast<const unsigned char*>(sqlite3_column_blob(use.get(), 0));
+    size_t size = size_t(sqlite3_column_bytes(use.get(), 0));
+    for (Type t : kTypes)
+        if (keys_->openValue(rid, t, blob, size)) return true;
+    warnUnreadable(key, "a value of any type");
+    return false;
+}
+
+bool ProtectedStore::deleteKey(std::string_view key) {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!delete_ || !keys_) return false;
+    const Id rid = keys_->rowId(key);
+    detail::StatementUse use(delete_);
+    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    if (sqlite3_step(use.get()) != SQLITE_DONE) {
+        log::error("{}: a value could not be deleted: {}", kTag, db_.lastError());
+        return false;
+    }
+    warned_.erase(std::string(key));
+    if (!db_.onDisk()) {
+        log::error("{}: a deletion holds for this run only: {} is not open", kTag, path_.string());
+        return false;
+    }
+    return true;
+}
+
+std::vector<ProtectedStore::Entry> ProtectedStore::entries() const {
+    std::vector<Entry> out;
+    std::lock_guard lock(mutex_);
+    if (!list_ || !keys_) return out;
+    detail::StatementUse use(list_);
+    sqlite3_stmt* s = use.get();
+    int rc;
+    size_t unnamed = 0;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        auto rid = static_cast<const unsigned char*>(sqlite3_column_blob(s, 0));
+        size_t ridSize = size_t(sqlite3_column_bytes(s, 0));
+        auto name =
+            keys_->openName(rid, ridSize, static_cast<const unsigned char*>(sqlite3_column_blob(s, 1)),
+                            size_t(sqlite3_column_bytes(s, 1)));
+        if (!name) {
+            ++unnamed;
+            continue;
+        }
+        Id id;
+        std::memcpy(id.data(), rid, kIdBytes);
+        auto blob = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
+        size_t size = size_t(sqlite3_column_bytes(s, 2));
+        bool found = false;
+        for (Type t : kTypes) {
+            if (auto v = keys_->openValue(id, t, blob, size)) {
+                out.push_back({*name, typeName(t), valueText(t, *v)});
+                found = true;
+                break;
+            }
+        }
+        if (!found) warnUnreadable(*name, "a value of any type");
+    }
+    if (rc != SQLITE_DONE) log::error("{}: cannot list the keys: {}", kTag, db_.lastError());
+    if (unnamed > 0)
+        log::warn("{}: {} row(s) in {} do not authenticate (changed outside the game); skipped", kTag,
+                  unnamed, path_.string());
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return out;
+}
+
+}  // namespace engine::storage

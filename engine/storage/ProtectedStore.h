@@ -1,0 +1,85 @@
+// The tamper-resistant preferences store: ints, bools and 64-bit ints by name, in secure.db, sealed with a
+// per-install random key kept in secure.key (mode 0600) in the data folder.
+//
+// On disk a row holds a keyed hash of the key name (its id), the key name encrypted, and the value encrypted
+// and authenticated together with the row id and the value type. So nothing is readable in the file, and a
+// value edited by hand, copied from another row or read back as another type fails to authenticate: it reads
+// as absent (the caller's default) with one warning naming the key. Putting back an older copy of the whole
+// file is not detected.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/storage/Database.h"
+
+namespace engine::storage {
+
+// Every set is committed to disk before it returns (true) or logged as an error (false). Values are never
+// written to the log. Safe to call from several threads.
+class ProtectedStore {
+public:
+    static constexpr const char* kFileName = "secure.db";
+    static constexpr const char* kKeyFileName = "secure.key";
+
+    struct Entry {
+        std::string key;
+        std::string type;  // "int", "bool" or "long"
+        std::string value;
+    };
+
+    // Opens (or makes) <dataDir>/secure.db with the key in <dataDir>/secure.key, making the key on first
+    // use. If the key is missing or damaged while secure.db exists, the old rows cannot be read: secure.db is
+    // moved aside as damaged and the store starts fresh, with a warning. When the files cannot be used at
+    // all the store works in memory for this run and every set returns false.
+    explicit ProtectedStore(const std::filesystem::path& dataDir);
+    ProtectedStore(const ProtectedStore&) = delete;
+    ProtectedStore& operator=(const ProtectedStore&) = delete;
+    ~ProtectedStore();
+
+    int getInt(std::string_view key, int def) const;
+    bool setInt(std::string_view key, int value);
+    bool getBool(std::string_view key, bool def) const;
+    bool setBool(std::string_view key, bool value);
+    int64_t getLong(std::string_view key, int64_t def) const;
+    bool setLong(std::string_view key, int64_t value);
+    // True when the key holds a value that authenticates (of any type).
+    bool hasKey(std::string_view key) const;
+    // True when the key is gone from disk (also when it was never there).
+    bool deleteKey(std::string_view key);
+    // Every readable key with its type and value, sorted by key, for the debug `prefs` command.
+    std::vector<Entry> entries() const;
+
+    bool savesToDisk() const { return db_.onDisk(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    enum class Type : uint8_t { Int = 1, Bool = 2, Long = 3 };
+
+private:
+    struct Keys;
+    struct KeysDeleter {
+        void operator()(Keys* k) const;
+    };
+
+    bool loadOrMakeKey(const std::filesystem::path& keyPath, unsigned char* master);
+    std::optional<int64_t> get(std::string_view key, Type type) const;
+    bool put(std::string_view key, Type type, int64_t value);
+    void warnUnreadable(std::string_view key, std::string_view what) const;
+
+    std::filesystem::path path_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Keys, KeysDeleter> keys_;
+    detail::Database db_;
+    detail::Statement get_, put_, delete_, list_;
+    // Keys already warned about this run, so a value read every frame does not flood the log.
+    mutable std::unordered_set<std::string> warned_;
+};
+
+}  // namespace engine::storage

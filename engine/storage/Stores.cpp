@@ -1,0 +1,63 @@
+#include "engine/storage/Stores.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+
+namespace engine::storage {
+namespace fs = std::filesystem;
+
+namespace {
+std::atomic<Stores*> current_{nullptr};
+}
+
+fs::path Stores::makeFolder(fs::path dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    // The stores log their own error when they then cannot open their files.
+    if (ec) log::error("storage: cannot make the data folder {}: {}", dir.string(), ec.message());
+    return dir;
+}
+
+Stores::Stores(fs::path dataDir)
+    : dataDir_(makeFolder(std::move(dataDir))), plain_(dataDir_), secure_(dataDir_) {}
+
+Stores::~Stores() {
+    Stores* self = this;
+    current_.compare_exchange_strong(self, nullptr);
+}
+
+fs::path Stores::defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "tumbrelix";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    }
+    if (!home || !*home) {
+        log::warn("storage: neither $XDG_DATA_HOME nor $HOME is set; keeping data in the current folder");
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        return (ec ? fs::path(".") : cwd) / ".tumbrelix";
+    }
+    return fs::path(home) / ".local" / "share" / "tumbrelix";
+}
+
+Stores& stores() {
+    Stores* s = current_.load();
+    if (!s)
+        throw std::logic_error("engine::storage::stores(): no current Stores; call setCurrentStores first");
+    return *s;
+}
+
+void setCurrentStores(Stores* s) {
+    current_.store(s);
+}
+
+}  // namespace engine::storage
