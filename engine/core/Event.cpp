@@ -77,15 +77,15 @@ void Codec<Event>::read(const Json& j, Event& v, LoadContext& c) {
                                  (m->kind == ArgKind::Int && std::holds_alternative<int>(l.arg)) ||
                                  (m->kind == ArgKind::String && std::holds_alternative<std::string>(l.arg));
                     if (!argOk) {
-                        where.field += "[" + std::to_string(i) + "]";
+                        where.field += fmt::format("[{}]", i);
                         where.fail(fmt::format("method '{}' takes {} as \"arg\"", l.method,
                                                m->kind == ArgKind::Int ? "a whole number" : "a string"));
                     }
                 }
             }
             if (!found) {
-                where.field += "[" + std::to_string(i) + "]";
-                where.fail("no method '" + l.method + "' on object '" + o->path() + "'");
+                where.field += fmt::format("[{}]", i);
+                where.fail(fmt::format("no method '{}' on object '{}'", l.method, o->path()));
             }
         });
     }
