@@ -1,0 +1,166 @@
+// Localization, the rating prompt and camera shake.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/storage/Stores.h"
+#include "platform/camera/CameraShake.h"
+#include "platform/localization/Localization.h"
+#include "platform/rating/RatePrompt.h"
+
+using namespace engine;
+using platform::Localization;
+
+namespace {
+
+struct TempStores {
+    std::filesystem::path dir;
+    std::unique_ptr<storage::Stores> stores;
+    explicit TempStores(const std::string& name) {
+        dir = std::filesystem::temp_directory_path() / ("tumbrelix-platform-" + name);
+        std::filesystem::remove_all(dir);
+        open();
+    }
+    void open() {
+        stores = std::make_unique<storage::Stores>(dir);
+        storage::setCurrentStores(stores.get());
+    }
+    ~TempStores() {
+        stores.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Localization gameTerms() {
+    Localization l;
+    std::string error;
+    EXPECT_TRUE(l.load(std::filesystem::path(TUMBRELIX_ASSET_DIR) / "localization" / "terms.json", error)) << error;
+    return l;
+}
+
+}  // namespace
+
+TEST(Localization, EveryGameTermHasEveryLanguage) {
+    Localization l = gameTerms();
+    ASSERT_EQ(l.languages().size(), 6u);
+    for (const char* term : {"Best Score", "LEVEL", "Score", "Extra Balls", "Balance", "Earned Bomb", "Earned Balls",
+                             "Duplicated Bonus Bomb", "Duplicated Bonus Balls", "NO BALLS"}) {
+        ASSERT_TRUE(l.hasTerm(term)) << term;
+        for (auto& lang : l.languages()) {
+            ASSERT_TRUE(l.setLanguage(lang));
+            EXPECT_NE(l.translate(term), "") << term << " in " << lang;
+        }
+    }
+}
+
+TEST(Localization, ParametersAndLocalizedValues) {
+    Localization l = gameTerms();
+    l.setLanguage("English");
+    EXPECT_EQ(l.applyParameters(l.translate("LEVEL"), {{"level", "7"}}, true), "LEVEL 7");
+    l.setLanguage("German");
+    EXPECT_EQ(l.applyParameters(l.translate("Score"), {{"score", "12"}}, true), "PUNKTE: 12");
+    // A value that is itself a term is translated when asked to be.
+    EXPECT_EQ(l.applyParameters("{[a]}!", {{"a", "PLAY"}}, true), "SPIELEN!");
+    EXPECT_EQ(l.applyParameters("{[a]}!", {{"a", "PLAY"}}, false), "PLAY!");
+    // No mark for the parameter, or a mark for another one: unchanged.
+    EXPECT_EQ(l.applyParameters("NO BALLS", {{"balls", "3"}}, true), "NO BALLS");
+    EXPECT_EQ(l.applyParameters("x {[other]} {[", {{"balls", "3"}}, true), "x {[other]} {[");
+}
+
+TEST(Localization, UnknownTermShowsItselfWithOneWarning) {
+    Localization l = gameTerms();
+    int warnings = 0;
+    log::setSink([&](LogLevel lv, std::string_view) { warnings += lv == LogLevel::Warning; });
+    EXPECT_EQ(l.translate("Mystery"), "Mystery");
+    EXPECT_EQ(l.translate("Mystery"), "Mystery");
+    log::setSink(nullptr);
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST(Localization, LanguageIsKeptAcrossLaunches) {
+    TempStores s("language");
+    {
+        Localization l = gameTerms();
+        EXPECT_TRUE(l.setLanguage("Russian"));
+        EXPECT_FALSE(l.setLanguage("Klingon"));
+        EXPECT_EQ(l.language(), "Russian");
+    }
+    s.open();
+    Localization again = gameTerms();
+    EXPECT_EQ(again.language(), "English");
+    again.restoreLanguage();
+    EXPECT_EQ(again.language(), "Russian");
+    EXPECT_EQ(again.translate("NO BALLS"), "НЕТ ЯДЕР");
+}
+
+TEST(Localization, BadFilesNameTheEntry) {
+    auto file = std::filesystem::temp_directory_path() / "tumbrelix-terms-bad.json";
+    struct Case {
+        const char* text;
+        const char* says;
+    };
+    for (const Case& c : {Case{"{", "not valid JSON"}, Case{R"({"terms": {}})", "field 'languages'"},
+                          Case{R"({"languages": ["English"], "terms": {"A": {"Elvish": "x"}}})", "term 'A': unknown language 'Elvish'"},
+                          Case{R"({"languages": ["English"], "terms": {"A": {"English": 3}}})", "term 'A': field 'English'"}}) {
+        std::ofstream(file) << c.text;
+        Localization l = gameTerms();
+        std::string error;
+        EXPECT_FALSE(l.load(file, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(l.translate("PLAY"), "PLAY");  // the terms it had stay
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(RatePrompt, ShowsWhenItsConditionsAllowAndNeverAfterNever) {
+    TempStores s("rate");
+    int64_t now = 1'000'000;
+    platform::RatePrompt::clock = [&] { return now; };
+    World w;
+    auto& p = w.createObject("Rate").addComponent<platform::RatePrompt>();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(p.showIfConditionsMet());
+        p.incrementCustomEventCount();
+    }
+    EXPECT_FALSE(p.showIfConditionsMet());  // three plays, but not a day yet
+    now += 86400;
+    EXPECT_TRUE(p.showIfConditionsMet());
+    p.later();
+    EXPECT_FALSE(p.showing());
+    EXPECT_FALSE(p.showIfConditionsMet());  // later starts the count again
+    for (int i = 0; i < 3; ++i) p.incrementCustomEventCount();
+    EXPECT_TRUE(p.showIfConditionsMet());
+    p.never();
+    for (int i = 0; i < 10; ++i) p.incrementCustomEventCount();
+    EXPECT_FALSE(p.showIfConditionsMet());
+    p.forceShow();  // a forced show ignores the conditions
+    EXPECT_TRUE(p.showing());
+}
+
+TEST(CameraShake, MovesSmoothlyAndLeavesTheCameraWhereItWas) {
+    World w;
+    auto& cam = w.createObject("Camera");
+    cam.setTag("MainCamera");
+    cam.transform().setPosition({0, 5, 10});
+    cam.transform().setRotation(eulerDegrees({-20, 0, 0}));
+    auto& shake = cam.addComponent<platform::CameraShake>();
+    ASSERT_EQ(platform::CameraShake::instance(), &shake);
+    shake.shakeOnce(3, 5, 0.5f, 0.8f);
+    Vec3 last = cam.transform().position();
+    float biggest = 0, biggestStep = 0;
+    for (int i = 0; i < 120; ++i) {
+        w.frame(1.f / 60);
+        Vec3 p = cam.transform().position();
+        biggest = std::max(biggest, glm::length(p - Vec3(0, 5, 10)));
+        biggestStep = std::max(biggestStep, glm::length(p - last));
+        last = p;
+    }
+    EXPECT_GT(biggest, 0.05f);                 // it shook
+    EXPECT_LT(biggestStep, biggest * 0.5f);    // as smooth motion, not frame-to-frame jitter
+    EXPECT_EQ(shake.activeShakes(), 0);
+    EXPECT_LT(glm::length(cam.transform().position() - Vec3(0, 5, 10)), 1e-5f);
+    EXPECT_LT(glm::length(toEulerDegrees(cam.transform().rotation()) - Vec3(-20, 0, 0)), 1e-3f);
+}
