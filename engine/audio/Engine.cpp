@@ -1,0 +1,140 @@
+#include "engine/audio/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+
+namespace engine::audio {
+
+namespace {
+float clampVolume(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
+}  // namespace
+
+Engine::Engine(World& world, std::unique_ptr<Backend> backend)
+    : world_(world), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()) {
+    mixer_.setChangeListener([this] { regain(); });
+}
+
+Engine::~Engine() { stopAll(); }
+
+float Engine::gainOf(const Voice& v) const { return v.volume * mixer_.groupGain(v.group); }
+
+std::string Engine::routeTo(std::string_view group) {
+    if (group.empty()) return "Master";
+    if (AudioMixer::isGroup(group)) return std::string(group);
+    // Once per name: a source with a misspelt output would otherwise warn on every sound.
+    if (warnedGroups_.insert(std::string(group)).second)
+        log::warn("audio: there is no mixer group '{}'; voices sent there play through Master", group);
+    return "Master";
+}
+
+Engine::Voice* Engine::find(VoiceId id) {
+    for (auto& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+const Engine::Voice* Engine::find(VoiceId id) const {
+    for (auto& v : voices_)
+        if (v.id == id) return &v;
+    return nullptr;
+}
+
+VoiceId Engine::play(std::string_view clip, const PlayOptions& options) {
+    ClipPtr c = ClipRegistry::global().find(clip);
+    if (!c) {
+        // Once per name: a misspelt one-shot fired every frame would flood the log.
+        if (warnedClips_.insert(std::string(clip)).second) log::warn("audio: no clip is named '{}'", clip);
+        return 0;
+    }
+    return play(c, options);
+}
+
+VoiceId Engine::play(const ClipPtr& clip, const PlayOptions& options) {
+    if (!clip) return 0;
+    if (std::string why = clip->problem(); !why.empty()) {
+        log::warn("audio: clip '{}' cannot play: {}", clip->name, why);
+        return 0;
+    }
+    forgetEnded();
+    if (voices_.size() >= kMaxVoices) {
+        auto oldest = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.loop; });
+        if (oldest == voices_.end()) {
+            log::warn("audio: {} looping voices are playing; '{}' was not started", voices_.size(),
+                      clip->name);
+            return 0;
+        }
+        backend_->stop(oldest->id);
+        voices_.erase(oldest);
+    }
+    std::string group = routeTo(options.group);
+    Voice v{nextId_++, clip, std::move(group), options.owner, clampVolume(options.volume), options.loop};
+    if (nextId_ == 0) nextId_ = 1;  // 0 never names a voice
+    if (!backend_->start(v.id, clip, gainOf(v), v.loop)) return 0;
+    voices_.push_back(std::move(v));
+    return voices_.back().id;
+}
+
+void Engine::stop(VoiceId voice) {
+    if (voice == 0) return;
+    auto it = std::find_if(voices_.begin(), voices_.end(), [voice](const Voice& v) { return v.id == voice; });
+    if (it == voices_.end()) return;
+    backend_->stop(voice);
+    voices_.erase(it);
+}
+
+void Engine::stopAll() {
+    for (auto& v : voices_) backend_->stop(v.id);
+    voices_.clear();
+}
+
+bool Engine::isPlaying(VoiceId voice) const { return find(voice) && backend_->isPlaying(voice); }
+
+void Engine::setVolume(VoiceId voice, float volume) {
+    Voice* v = find(voice);
+    if (v && !std::isnan(volume)) {
+        v->volume = clampVolume(volume);
+        backend_->setGain(voice, gainOf(*v));
+    }
+}
+
+void Engine::setGroup(VoiceId voice, std::string_view group) {
+    Voice* v = find(voice);
+    if (!v) return;
+    v->group = routeTo(group);
+    backend_->setGain(voice, gainOf(*v));
+}
+
+float Engine::gain(VoiceId voice) const {
+    const Voice* v = find(voice);
+    return v && backend_->isPlaying(voice) ? gainOf(*v) : 0.f;
+}
+
+std::vector<VoiceInfo> Engine::voices() const {
+    std::vector<VoiceInfo> out;
+    for (auto& v : voices_)
+        if (backend_->isPlaying(v.id))
+            out.push_back({v.id, v.clip->name, v.group, v.owner, v.volume, gainOf(v), v.loop});
+    return out;
+}
+
+size_t Engine::voiceCount() const {
+    return size_t(std::count_if(voices_.begin(), voices_.end(),
+                                [this](const Voice& v) { return backend_->isPlaying(v.id); }));
+}
+
+void Engine::regain() {
+    for (auto& v : voices_) backend_->setGain(v.id, gainOf(v));
+}
+
+void Engine::forgetEnded() {
+    std::erase_if(voices_, [this](const Voice& v) { return !backend_->isPlaying(v.id); });
+}
+
+void Engine::frameEnd() {
+    backend_->advance(world_.time().unscaledDeltaTime);
+    forgetEnded();
+}
+
+}  // namespace engine::audio

@@ -1,0 +1,31 @@
+// The game's sounds and music, made by code at start-up: no sound files ship with the game.
+//
+// Every clip is 44.1 kHz 16-bit and comes out the same on every run. One-shot sounds are mono,
+// start and end at silence and peak at about -3 dBFS; the music is a stereo loop whose last
+// sample leads straight back into its first.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace engine::audio::synth {
+
+constexpr int kSampleRate = 44100;
+constexpr float kPeak = 0.7079f;  // -3 dBFS
+
+AudioClip shot();    // cannon thump: a falling low sine with a short noisy crack
+AudioClip hit();     // wooden knock: a few damped, slightly inharmonic modes
+AudioClip empty();   // out of ammo: a dry double click
+AudioClip glass();   // glass breaking: bright ringing shards over high noise
+AudioClip blast();   // explosion: a deep thump under darkening rumble
+AudioClip reward();  // a rising major arpeggio of bell tones
+AudioClip music();   // a cheerful 8-bar loop: lead melody, bass, off-beat chords and soft drums
+
+// The names above, in that order.
+const std::vector<std::string_view>& builtinNames();
+// All of them; each is synthesized anew.
+std::vector<AudioClip> all();
+
+}  // namespace engine::audio::synth
