@@ -295,17 +295,18 @@ public:
             [member](const Component& c) { return Codec<F>::write(static_cast<const T&>(c).*member); }});
         return *this;
     }
-    // A field read through a getter and written through a setter.
+    // A field read through a getter and written through a setter: member functions, or callables
+    // taking (const T&) and (T&, F).
     template <class F, class G, class S>
     TypeBuilder& property(const char* name, G getter, S setter) {
         info_.fields.push_back(FieldInfo{name,
                                          [setter](Component& c, const Json& j, LoadContext& ctx) {
                                              F v{};
                                              Codec<F>::read(j, v, ctx);
-                                             (static_cast<T&>(c).*setter)(v);
+                                             std::invoke(setter, static_cast<T&>(c), v);
                                          },
                                          [getter](const Component& c) {
-                                             return Codec<F>::write((static_cast<const T&>(c).*getter)());
+                                             return Codec<F>::write(std::invoke(getter, static_cast<const T&>(c)));
                                          }});
         return *this;
     }

@@ -1,0 +1,397 @@
+#include "game/stage/ButtonCanvas.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/storage/ObscuredCodec.h"
+#include "engine/storage/Stores.h"
+#include "game/stage/LocalizationHelper.h"
+#include "game/stage/NoOfBalls.h"
+#include "platform/camera/CameraShake.h"
+#include "platform/rating/RatePrompt.h"
+
+namespace game {
+
+using engine::storage::ObscuredInt;
+using engine::storage::stores;
+
+ObscuredInt ButtonCanvas::score = 0;
+engine::Ref<CannonController> ButtonCanvas::player;
+ObscuredInt ButtonCanvas::extraBallsToAdd = 0;
+bool ButtonCanvas::initialized = false;
+bool ButtonCanvas::canStartCountDown = false;
+bool ButtonCanvas::launchApp = false;
+
+void ButtonCanvas::resetStatics() {
+    score = 0;
+    player = {};
+    extraBallsToAdd = 0;
+    initialized = false;
+    canStartCountDown = false;
+    launchApp = false;
+}
+
+namespace {
+std::string digits(int v) { return std::to_string(v); }
+}  // namespace
+
+TUMBRELIX_DESCRIBE(ButtonCanvas) {
+    t.field("currentLevel", &ButtonCanvas::currentLevel);
+    t.field("currentsubLevel", &ButtonCanvas::currentsubLevel);
+    t.field("currentObstaclesNo", &ButtonCanvas::currentObstaclesNo);
+    t.field("currentPrefab", &ButtonCanvas::currentPrefab);
+    t.field("levelPrefabs", &ButtonCanvas::levelPrefabs);
+    t.field("bossPrefabs", &ButtonCanvas::bossPrefabs);
+    t.field("winWait", &ButtonCanvas::winWait);
+    t.field("countdownWait", &ButtonCanvas::countdownWait);
+    t.field("loseTimer", &ButtonCanvas::loseTimer);
+    t.field("winPanel", &ButtonCanvas::winPanel);
+    t.field("menuPanel", &ButtonCanvas::menuPanel);
+    t.field("hudPanel", &ButtonCanvas::hudPanel);
+    t.field("losePanel", &ButtonCanvas::losePanel);
+    t.field("cannonPanel", &ButtonCanvas::cannonPanel);
+    t.field("timerPanel", &ButtonCanvas::timerPanel);
+    t.field("loseTimerText", &ButtonCanvas::loseTimerText);
+    t.field("bossLevelText", &ButtonCanvas::bossLevelText);
+    t.field("boomButton", &ButtonCanvas::boomButton);
+    t.field("onPlayButtonClicked", &ButtonCanvas::onPlayButtonClicked);
+    t.field("yellow", &ButtonCanvas::yellow);
+    t.field("red", &ButtonCanvas::red);
+    t.field("grey", &ButtonCanvas::grey);
+    t.field("subLevelsImages", &ButtonCanvas::subLevelsImages);
+    t.field("subLevel", &ButtonCanvas::subLevel);
+    t.field("subLevelWon", &ButtonCanvas::subLevelWon);
+    t.field("subLevelNo", &ButtonCanvas::subLevelNo);
+    t.field("playCount", &ButtonCanvas::playCount);
+    t.field("totalObstacles", &ButtonCanvas::totalObstacles);
+    t.field("mainMenuBackground", &ButtonCanvas::mainMenuBackground);
+    t.field("dailyRewardAmmount", &ButtonCanvas::dailyRewardAmmount);
+    t.field("retryButton", &ButtonCanvas::retryButton);
+    t.field("dailyRewardButton", &ButtonCanvas::dailyRewardButton);
+    t.field("currentlySelectedCannon", &ButtonCanvas::currentlySelectedCannon);
+    t.field("scoreText", &ButtonCanvas::scoreText);
+    t.field("levelFrom", &ButtonCanvas::levelFrom);
+    t.field("levelTo", &ButtonCanvas::levelTo);
+    t.field("scoreLoseText", &ButtonCanvas::scoreLoseText);
+    t.field("levelNoLoseText", &ButtonCanvas::levelNoLoseText);
+    t.field("levelNoText", &ButtonCanvas::levelNoText);
+    t.field("bestScoreText", &ButtonCanvas::bestScoreText);
+    t.field("cannonTitleText", &ButtonCanvas::cannonTitleText);
+    t.field("cannonDescriptionText", &ButtonCanvas::cannonDescriptionText);
+    t.field("cannonImage", &ButtonCanvas::cannonImage);
+    t.field("cannonImages", &ButtonCanvas::cannonImages);
+    t.field("cannonTitles", &ButtonCanvas::cannonTitles);
+    t.field("cannonDescriptions", &ButtonCanvas::cannonDescriptions);
+    t.field("unlockButtons", &ButtonCanvas::unlockButtons);
+    t.field("bgs", &ButtonCanvas::bgs);
+    t.field("obstacleMaterials", &ButtonCanvas::obstacleMaterials);
+    t.field("glassMaterial", &ButtonCanvas::glassMaterial);
+    t.field("cannonBallMat", &ButtonCanvas::cannonBallMat);
+    t.field("obstacleTextures", &ButtonCanvas::obstacleTextures);
+    t.field("cannonBallTextures", &ButtonCanvas::cannonBallTextures);
+    t.field("launchCount", &ButtonCanvas::launchCount);
+    // The class-wide state, for the automation console (not meant to be set in scene files).
+    t.template property<int>("score", [](const ButtonCanvas&) { return int(ButtonCanvas::score); },
+                             [](ButtonCanvas&, int v) { ButtonCanvas::score = v; });
+    t.template property<int>("extraBallsToAdd", [](const ButtonCanvas&) { return int(ButtonCanvas::extraBallsToAdd); },
+                             [](ButtonCanvas&, int v) { ButtonCanvas::extraBallsToAdd = v; });
+    t.template property<bool>("initialized", [](const ButtonCanvas&) { return ButtonCanvas::initialized; },
+                              [](ButtonCanvas&, bool v) { ButtonCanvas::initialized = v; });
+    t.template property<bool>("canStartCountDown", [](const ButtonCanvas&) { return ButtonCanvas::canStartCountDown; },
+                              [](ButtonCanvas&, bool v) { ButtonCanvas::canStartCountDown = v; });
+    t.template property<bool>("launchApp", [](const ButtonCanvas&) { return ButtonCanvas::launchApp; },
+                              [](ButtonCanvas&, bool v) { ButtonCanvas::launchApp = v; });
+    t.template property<float>("loseTimerHolder", [](const ButtonCanvas& b) { return b.loseTimerLeft(); },
+                               [](ButtonCanvas&, float) {});
+    t.method("Play", &ButtonCanvas::Play);
+    t.method("Initialize", &ButtonCanvas::Initialize);
+    t.method("NextLevel", &ButtonCanvas::NextLevel);
+    t.method("Restart", &ButtonCanvas::Restart);
+    t.method("AddScore", &ButtonCanvas::AddScore);
+    t.method("CanStartCountdown", &ButtonCanvas::CanStartCountdown);
+    t.method("OpenMenu", &ButtonCanvas::OpenMenu);
+    t.method("onCannonSelect", &ButtonCanvas::onCannonSelect);
+    t.method("BGColorChange", &ButtonCanvas::BGColorChange);
+    t.method("UpdateBG", &ButtonCanvas::UpdateBG);
+}
+
+// ---- Start-up -----------------------------------------------------------------------------------
+
+void ButtonCanvas::start() {
+    OpenMenu(0);
+    if (!launchApp) {
+        CheckAppOpenCount();
+        if (launchCount == 2 || launchCount == 5 || launchCount == 8)
+            if (auto* rate = platform::RatePrompt::instance()) rate->forceShow();
+        launchApp = true;
+    }
+    onCannonSelect(0);
+    player = {};
+    if (auto* p = world().findWithTag("Player")) player = p->getComponent<CannonController>();
+    if (!player) engine::log::error("ButtonCanvas: no CannonController on an object tagged \"Player\"");
+    auto& secure = stores().secure();
+    int stored = secure.getInt("LevelSet", 0);
+    if (stored < 1) {
+        secure.setInt("LevelSet", 1);
+        currentLevel = 1;
+    } else {
+        currentLevel = stored;
+    }
+    score = secure.getInt("Score", 0);
+    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+}
+
+void ButtonCanvas::CheckAppOpenCount() {
+    auto& plain = stores().plain();
+    launchCount = plain.getInt("TimesLaunched", 0) + 1;
+    plain.setInt("TimesLaunched", launchCount);
+}
+
+// ---- Stage --------------------------------------------------------------------------------------
+
+void ButtonCanvas::Play() {
+    ShowRatePopup();
+    OpenMenu(1);
+    Initialize();
+    if (player) player->start_ = true;
+    onPlayButtonClicked.invoke();
+}
+
+int ButtonCanvas::templateBalls() const {
+    if (!currentPrefab) return 0;
+    if (auto* n = currentPrefab->getComponent<NoOfBalls>()) return n->noOfBalls;
+    engine::log::error("ButtonCanvas: the template '{}' has no NoOfBalls", currentPrefab->name());
+    return 0;
+}
+
+void ButtonCanvas::Initialize() {
+    if (currentPrefab) world().destroy(*currentPrefab);
+    currentPrefab = {};
+    if (bossLevelText) bossLevelText->gameObject().setActive(false);
+
+    const engine::Template* chosen = nullptr;
+    if (currentsubLevel == 5) {
+        if (bossPrefabs.empty()) {
+            engine::log::error("ButtonCanvas: no boss templates in 'bossPrefabs'");
+            return;
+        }
+        chosen = &bossPrefabs[size_t(engine::random::range(0, int(bossPrefabs.size())))];
+    } else if (currentLevel == 1 && currentsubLevel <= 4) {
+        size_t index = size_t(currentsubLevel - 1);
+        if (index >= levelPrefabs.size()) {
+            engine::log::error("ButtonCanvas: 'levelPrefabs' has {} templates; sub-level {} needs one more",
+                               levelPrefabs.size(), int(currentsubLevel));
+            return;
+        }
+        chosen = &levelPrefabs[index];
+    } else {
+        if (levelPrefabs.empty()) {
+            engine::log::error("ButtonCanvas: no level templates in 'levelPrefabs'");
+            return;
+        }
+        chosen = &levelPrefabs[size_t(engine::random::range(0, int(levelPrefabs.size())))];
+    }
+    if (!*chosen) {
+        engine::log::error("ButtonCanvas: an empty entry in the template lists");
+        return;
+    }
+    currentPrefab = &world().instantiate(*chosen);
+    if (currentsubLevel == 5) {
+        if (bossLevelText) bossLevelText->gameObject().setActive(true);
+        if (auto* shake = platform::CameraShake::instance()) shake->shakeOnce(3.f, 5.f, 0.5f, 0.8f);
+    }
+
+    int n = templateBalls();
+    if (player) {
+        if (currentLevel == 1 && currentsubLevel == 1)
+            player->NumShoots = n;
+        else
+            player->NumShoots = stores().secure().getInt("IAPBalls", 0) + n;
+        player->AddExtraBalls(extraBallsToAdd);
+    }
+    extraBallsToAdd = 0;
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    initialized = true;
+}
+
+void ButtonCanvas::update() {
+    if (initialized && player && player->start_) {
+        CheckWin();
+        CheckLose();
+    }
+    TextUpdate();
+}
+
+void ButtonCanvas::CheckWin() {
+    currentObstaclesNo = int(world().countWithTag("Obstacles"));
+    if (currentObstaclesNo > 0) return;
+    if (player->NumShoots >= 0 && currentsubLevel <= 4) {
+        extraBallsToAdd = player->NumShoots;
+        player->NumExtraShoots = 0;
+        SetIAPBalls();
+    }
+    currentsubLevel += 1;
+    initialized = false;
+    if (currentsubLevel > 5) {
+        player->start_ = false;
+        SetScore();
+        if (winPanel) winPanel->show();
+    } else {
+        invoke("Initialize", winWait);
+    }
+}
+
+void ButtonCanvas::CheckLose() {
+    if (!player) return;
+    if (player->NumShoots <= 0)
+        invoke("CanStartCountdown", countdownWait);
+    else
+        canStartCountDown = false;
+
+    bool loseShown = losePanel && losePanel->isVisible();
+    if (currentObstaclesNo < 1 || !canStartCountDown || loseShown) {
+        if (loseTimerText) loseTimerText->gameObject().setActive(false);
+        if (timerPanel) timerPanel->setActive(false);
+        loseTimerHolder = loseTimer;
+        return;
+    }
+    if (timerPanel) timerPanel->setActive(true);
+    if (loseTimerText) loseTimerText->gameObject().setActive(true);
+    loseTimerHolder -= world().time().deltaTime;
+    // Nearest whole second, a half going to the even neighbour.
+    int shown = int(std::nearbyint(loseTimerHolder));
+    if (loseTimerText) loseTimerText->text = digits(shown);
+    if (loseTimerHolder <= 0.f) {
+        if (losePanel) losePanel->show();
+        if (loseTimerText) loseTimerText->gameObject().setActive(false);
+        PostLose();
+    }
+}
+
+void ButtonCanvas::CanStartCountdown() { canStartCountDown = true; }
+
+void ButtonCanvas::PostLose() {
+    if (hudPanel) hudPanel->hide();
+    if (losePanel) losePanel->show();
+    SetScore();
+    SetIAPBalls();
+    auto& secure = stores().secure();
+    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+}
+
+void ButtonCanvas::SetIAPBalls() {
+    if (currentLevel == 1 && currentsubLevel == 1) return;
+    if (!player) return;
+    int n = templateBalls();
+    auto& secure = stores().secure();
+    int b = secure.getInt("IAPBalls", 0);
+    int shot = b + n - player->NumShoots;
+    if (shot >= n) secure.setInt("IAPBalls", b - (shot - n));
+}
+
+void ButtonCanvas::LevelUp() {
+    currentsubLevel = 1;
+    currentLevel += 1;
+    if (player) player->NumExtraShoots = 0;
+    stores().secure().setInt("LevelSet", currentLevel);
+}
+
+void ButtonCanvas::NextLevel() {
+    if (player) player->start_ = true;
+    if (winPanel) winPanel->hide();
+    LevelUp();
+    Initialize();
+}
+
+void ButtonCanvas::Restart() {
+    world().reloadActiveScene();
+    OpenMenu(0);
+    initialized = false;
+    if (player) player->start_ = false;
+}
+
+void ButtonCanvas::AddScore() { score += 1; }
+
+void ButtonCanvas::SetScore() { stores().secure().setInt("Score", score); }
+
+// ---- Presentation -------------------------------------------------------------------------------
+
+void ButtonCanvas::OpenMenu(int i) {
+    for (auto* v : {&hudPanel, &menuPanel, &winPanel, &losePanel, &cannonPanel})
+        if (*v) (*v)->hide();
+    engine::ui::AnimatedView* show = nullptr;
+    if (i == 0)
+        show = menuPanel.get();
+    else if (i >= 1 && i <= 3)
+        show = hudPanel.get();
+    else if (i == 4)
+        show = cannonPanel.get();
+    if (show) show->show();
+}
+
+void ButtonCanvas::TextUpdate() {
+    auto& secure = stores().secure();
+    if (scoreText) scoreText->text = digits(score);
+    if (levelFrom) levelFrom->text = digits(currentLevel);
+    if (levelTo) levelTo->text = digits(currentLevel + 1);
+    if (bestScoreText)
+        bestScoreText->text =
+            LocalizationHelper::LocalizeParameterizedString("Best Score", "score", digits(secure.getInt("BestScore", 0)));
+    if (levelNoText)
+        levelNoText->text =
+            LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(secure.getInt("LevelSet", 0)));
+    if (levelNoLoseText)
+        levelNoLoseText->text = LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(currentLevel));
+    if (scoreLoseText) scoreLoseText->text = LocalizationHelper::LocalizeParameterizedString("Score", "score", digits(score));
+}
+
+void ButtonCanvas::onCannonSelect(int cannonNum) {
+    auto in = [cannonNum](size_t size) { return cannonNum >= 0 && size_t(cannonNum) < size; };
+    size_t n = size_t(cannonNum);
+    if (cannonTitleText && in(cannonTitles.size())) cannonTitleText->text = cannonTitles[n];
+    if (cannonDescriptionText && in(cannonDescriptions.size())) cannonDescriptionText->text = cannonDescriptions[n];
+    if (cannonImage && in(cannonImages.size())) cannonImage->sprite = cannonImages[n];
+    if (!in(cannonTitles.size()) || !in(cannonDescriptions.size()) || !in(cannonImages.size()))
+        engine::log::error("ButtonCanvas: no cannon info for index {}", cannonNum);
+    for (auto& b : unlockButtons)
+        if (b) b->setActive(false);
+    if (in(unlockButtons.size()) && unlockButtons[n]) unlockButtons[n]->setActive(true);
+}
+
+void ButtonCanvas::BGColorChange(int textureSet) {
+    auto in = [textureSet](size_t size) { return textureSet >= 0 && size_t(textureSet) < size; };
+    size_t t = size_t(textureSet);
+    if (!in(bgs.size()) || !in(obstacleTextures.size()) || !in(cannonBallTextures.size())) {
+        engine::log::error("ButtonCanvas: no colour theme {}", textureSet);
+        return;
+    }
+    if (auto* cam = engine::render::Camera::main())
+        if (!cam->gameObject().children().empty())
+            if (auto* bg = cam->gameObject().children().front()->getComponent<engine::render::SpriteRenderer>())
+                bg->sprite = engine::render::findTexture(bgs[t]);
+    auto blocks = engine::render::findTexture(obstacleTextures[t]);
+    for (auto& m : obstacleMaterials)
+        if (m) m->setBaseMap(blocks);
+    if (glassMaterial) glassMaterial->setBaseMap(blocks);
+    if (cannonBallMat) cannonBallMat->setBaseMap(engine::render::findTexture(cannonBallTextures[t]));
+}
+
+void ButtonCanvas::UpdateBG() {
+    auto& secure = stores().secure();
+    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+}
+
+void ButtonCanvas::ShowRatePopup() {
+    if (auto* rate = platform::RatePrompt::instance()) {
+        rate->incrementCustomEventCount();
+        rate->showIfConditionsMet();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,114 @@
+// The stage controller: runs levels and their five sub-levels, builds each sub-level from a
+// template, grants the balls, decides every frame whether the sub-level is cleared or lost, keeps
+// the score, the level and the best score; and switches the views, refreshes the texts, fills the
+// cannon info panel, applies the colour theme and counts launches for the rating prompt.
+//
+// Class-wide state (score, player, extraBallsToAdd, initialized, canStartCountDown, launchApp)
+// outlives the instance and survives a reload of the scene.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Material.h"
+#include "engine/storage/Obscured.h"
+#include "engine/ui/AnimatedView.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
+#include "game/cannon/CannonController.h"
+
+namespace game {
+
+class ButtonCanvas : public engine::Component {
+    TUMBRELIX_COMPONENT(ButtonCanvas)
+public:
+    // ---- Class-wide state
+    static engine::storage::ObscuredInt score;
+    static engine::Ref<CannonController> player;
+    static engine::storage::ObscuredInt extraBallsToAdd;
+    static bool initialized;
+    static bool canStartCountDown;
+    static bool launchApp;
+    // Back to the state of a fresh process (tests).
+    static void resetStatics();
+
+    // ---- Stage
+    engine::storage::ObscuredInt currentLevel = 1;
+    engine::storage::ObscuredInt currentsubLevel = 1;
+    engine::storage::ObscuredInt currentObstaclesNo = 0;
+    engine::ObjectRef currentPrefab;
+    std::vector<engine::Template> levelPrefabs;
+    std::vector<engine::Template> bossPrefabs;
+    float winWait = 0.f;
+    float countdownWait = 2.f;
+    float loseTimer = 5.f;
+    engine::Ref<engine::ui::AnimatedView> winPanel, menuPanel, hudPanel, losePanel, cannonPanel;
+    engine::ObjectRef timerPanel;
+    engine::Ref<engine::ui::Text> loseTimerText;
+    engine::Ref<engine::ui::Text> bossLevelText;
+    engine::Ref<engine::ui::Button> boomButton;
+    engine::Event onPlayButtonClicked;
+
+    // Declared and kept for the scene, read by nothing.
+    engine::Vec4 yellow{1.f, 0.85f, 0.2f, 1.f}, red{0.9f, 0.2f, 0.2f, 1.f}, grey{0.5f, 0.5f, 0.5f, 1.f};
+    std::vector<engine::Ref<engine::ui::Image>> subLevelsImages;
+    std::string subLevel, subLevelWon, mainMenuBackground;  // sprites, by texture name
+    int subLevelNo = 1;
+    int playCount = 0;
+    int totalObstacles = 0;
+    int dailyRewardAmmount = 0;
+    engine::Ref<engine::ui::Button> retryButton, dailyRewardButton;
+    int currentlySelectedCannon = 1;
+
+    // ---- Presentation
+    engine::Ref<engine::ui::Text> scoreText, levelFrom, levelTo, scoreLoseText, levelNoLoseText;
+    engine::Ref<engine::ui::Text> levelNoText, bestScoreText, cannonTitleText, cannonDescriptionText;
+    engine::Ref<engine::ui::Image> cannonImage;
+    std::vector<std::string> cannonImages;  // sprites, by texture name
+    std::vector<std::string> cannonTitles, cannonDescriptions;
+    std::vector<engine::ObjectRef> unlockButtons;
+    std::vector<std::string> bgs;  // background sprite per theme
+    std::vector<engine::render::MaterialRef> obstacleMaterials;
+    engine::render::MaterialRef glassMaterial, cannonBallMat;
+    std::vector<std::string> obstacleTextures, cannonBallTextures;
+    int launchCount = 0;
+
+    void start() override;
+    void update() override;
+
+    void Play();
+    void Initialize();
+    void NextLevel();
+    void Restart();
+    void AddScore();
+    static void SetScore();
+    void CanStartCountdown();
+
+    void OpenMenu(int i);
+    void onCannonSelect(int cannonNum);
+    void BGColorChange(int textureSet);
+    void UpdateBG();
+    void CheckAppOpenCount();
+
+    float loseTimerLeft() const { return loseTimerHolder; }
+
+private:
+    void CheckWin();
+    void CheckLose();
+    void PostLose();
+    void LevelUp();
+    void SetIAPBalls();
+    void TextUpdate();
+    void ShowRatePopup();
+    int templateBalls() const;
+
+    float loseTimerHolder = 0.f;
+};
+
+}  // namespace game
