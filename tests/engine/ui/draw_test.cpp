@@ -1,0 +1,124 @@
+// Drawing: canvases fill the 2D list through their overlays, in hierarchy order and by
+// sortOrder, with group alpha, sprites, rotation, and text rasterized at the real pixel size.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "engine/render/DrawList2D.h"
+#include "engine/ui/Text.h"
+
+using namespace uitest;
+
+namespace {
+
+// One quad's four vertices, as listed.
+struct Quad {
+    const render::Vertex2D* v;
+    Vec2 min() const {
+        return glm::min(glm::min(v[0].position, v[1].position), glm::min(v[2].position, v[3].position));
+    }
+    Vec2 max() const {
+        return glm::max(glm::max(v[0].position, v[1].position), glm::max(v[2].position, v[3].position));
+    }
+};
+
+std::vector<Quad> quads(const render::DrawList2D& list) {
+    std::vector<Quad> out;
+    for (size_t i = 0; i + 3 < list.vertices().size(); i += 4) out.push_back({&list.vertices()[i]});
+    return out;
+}
+
+const render::DrawCommand2D* commandOf(const render::DrawList2D& list, size_t quadIndex) {
+    for (auto& c : list.commands())
+        if (quadIndex * 6 >= c.firstIndex && quadIndex * 6 < c.firstIndex + c.indexCount) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Drawing, HierarchyOrderGroupAlphaSpritesAndRotation) {
+    UiScene ui({1080, 1920});
+    auto sprite = std::make_shared<render::Texture>("ui_test_sprite", render::Image(4, 2));
+    render::registerTexture(sprite);
+
+    auto& back = ui.widget("Back", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    back.addComponent<Image>().colour = {0, 0, 0, 1};
+    auto& panel = ui.widget("Panel", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 600});
+    panel.addComponent<CanvasGroup>().alpha = 0.5f;
+    ui.box("Red", &panel, {0, 0}, {100, 100}).colour = {1, 0, 0, 0.8f};
+    Image& icon = ui.box("Icon", &panel, {0, 200}, {200, 200});
+    icon.sprite = "ui_test_sprite";
+    icon.preserveAspect = true;  // a 2:1 sprite in a square: 200 x 100
+    ui.box("Off", &panel, {0, 0}, {50, 50}).gameObject().setActive(false);
+    ui.box("Disabled", &panel, {0, 0}, {50, 50}).setEnabled(false);
+    Image& turned = ui.box("Turned", nullptr, {0, -500}, {200, 100});
+    turned.transform().setLocalEulerAngles({0, 0, 90});
+
+    // A second canvas below the first in sortOrder draws before it.
+    auto& under = ui.world.createObject("Under");
+    under.addComponent<Canvas>().sortOrder = -1;
+    ui.box("UnderBox", &under, {0, 0}, {10, 10});
+
+    ui.frame();  // a changed sortOrder takes effect at the frame's late update
+
+    render::DrawList2D list;
+    render::drawOverlays(list, {1080, 1920});
+    auto q = quads(list);
+    ASSERT_EQ(q.size(), 5u);
+    EXPECT_TRUE(near(q[0].max() - q[0].min(), {10, 10}));  // Under's box first
+    EXPECT_EQ(q[1].v[0].colour, Vec4(0, 0, 0, 1));
+    EXPECT_TRUE(near(q[1].max(), {1080, 1920}));
+    EXPECT_EQ(q[2].v[0].colour, Vec4(1, 0, 0, 0.4f));  // 0.8 under a half-alpha group
+
+    EXPECT_TRUE(near(q[3].min(), {440, 1110}));
+    EXPECT_TRUE(near(q[3].max(), {640, 1210}));
+    ASSERT_NE(commandOf(list, 3), nullptr);
+    EXPECT_EQ(commandOf(list, 3)->texture, sprite);
+    EXPECT_EQ(q[3].v[0].uv, Vec2(0, 0));
+    EXPECT_EQ(q[3].v[2].uv, Vec2(1, 1));
+
+    // Turned a quarter: the bottom-left corner is now at the bottom right.
+    EXPECT_TRUE(near(q[4].v[0].position, {590, 360}));
+    EXPECT_TRUE(near(q[4].min(), {490, 360}));
+    EXPECT_TRUE(near(q[4].max(), {590, 560}));
+
+    // Gone with its canvas.
+    ui.world.destroyImmediate(under);
+    list.clear();
+    render::drawOverlays(list, {1080, 1920});
+    EXPECT_EQ(quads(list).size(), 4u);
+}
+
+TEST(Drawing, TextIsRasterizedAtTheScreenPixelSize) {
+    UiScene ui({1080, 2340}, 0.5f);  // 1.104 pixels per unit
+    auto& label = ui.widget("Label", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 100});
+    auto& text = label.addComponent<Text>();
+    text.text = "Hi <i>go</i>";
+    text.fontSize = 40;
+    text.colour = {1, 1, 0, 1};
+
+    render::DrawList2D list;
+    ui.canvas.draw(list, {1080, 2340});
+    auto q = quads(list);
+    ASSERT_EQ(q.size(), 4u);  // H, i, g, o: no quad for the space
+    for (size_t i = 0; i < q.size(); ++i) {
+        const render::DrawCommand2D* cmd = commandOf(list, i);
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_TRUE(cmd->texture);
+        EXPECT_TRUE(cmd->alphaTexture);
+        EXPECT_EQ(q[i].v[0].colour, Vec4(1, 1, 0, 1));
+        // One atlas texel per screen pixel, on whole pixels.
+        float texels = (q[i].v[2].uv.y - q[i].v[0].uv.y) * float(cmd->texture->height());
+        EXPECT_NEAR(q[i].max().y - q[i].min().y, texels, 1e-3f);
+        if (i < 2) {
+            EXPECT_NEAR(q[i].v[0].position.x, std::round(q[i].v[0].position.x), 1e-3f);
+            EXPECT_EQ(q[i].v[0].position.x, q[i].v[3].position.x);  // upright
+        } else {
+            EXPECT_GT(q[i].v[3].position.x, q[i].v[0].position.x);  // italic leans right
+        }
+    }
+    // The atlas has the glyphs' coverage in it.
+    const render::Image& page = commandOf(list, 0)->texture->image();
+    bool inked = false;
+    for (size_t i = 3; i < page.rgba.size() && !inked; i += 4) inked = page.rgba[i] > 128;
+    EXPECT_TRUE(inked);
+}
