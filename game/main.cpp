@@ -5,13 +5,43 @@
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Log.h"
+#include "engine/audio/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Automation.h"
 
 namespace {
 
 std::filesystem::path assetRoot() {
     if (const char* env = std::getenv("TUMBRELIX_ASSETS"); env && *env) return env;
     return TUMBRELIX_ASSET_DIR;
+}
+
+// What the automation console knows of the interface: pressing buttons and asking views.
+void installAutomation(engine::app::App& app) {
+    using namespace engine;
+    World& world = app.world();
+    app.console().setClicker([&world](const std::string& name, std::string& error) {
+        GameObject* o = ui::findAnyObject(world, name);
+        if (!o) {
+            error = "no object named '" + name + "'";
+            return false;
+        }
+        return ui::clickButton(*o, error);
+    });
+    app.console().addDumpResolver("visible", [&world](const std::string& name, std::string& error)
+                                                 -> std::optional<nlohmann::json> {
+        GameObject* o = ui::findAnyObject(world, name);
+        if (!o) {
+            error = "no object named '" + name + "'";
+            return std::nullopt;
+        }
+        auto v = ui::viewVisible(*o);
+        if (!v) {
+            error = "'" + name + "' is not a view";
+            return std::nullopt;
+        }
+        return nlohmann::json(*v);
+    });
 }
 
 }  // namespace
@@ -35,6 +65,10 @@ int main(int argc, char** argv) {
     assets::setRoot(assetRoot());
 
     app::App application(options);
+    application.addWorldSetup([&application](World& w) {
+        w.addSystem<audio::Engine>(w, audio::Engine::openBackend(!application.platform().headless()));
+    });
     if (int rc = application.start("demo"); rc != 0) return rc;
+    installAutomation(application);
     return application.run();
 }

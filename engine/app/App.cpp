@@ -56,6 +56,7 @@ int App::start(const std::string& defaultScene) {
     input().setScreenSize(platform_->screenSize());
 
     world_ = std::make_unique<World>();
+    for (auto& setup : worldSetups_) setup(*world_);
     console_ = std::make_unique<Console>(*this);
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
     try {

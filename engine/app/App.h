@@ -55,6 +55,8 @@ public:
     float frameTime() const { return 1.f / float(options_.fps); }
     long framesRun() const { return framesRun_; }
 
+    // Called with the new world before the first scene loads (systems such as audio go in here).
+    void addWorldSetup(std::function<void(World&)> setup) { worldSetups_.push_back(std::move(setup)); }
     // Called once per frame after the world's frame and before rendering (bots, benchmarks).
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Console> console_;
     std::vector<std::function<void()>> frameHooks_;
+    std::vector<std::function<void(World&)>> worldSetups_;
     bool quit_ = false;
     int exitCode_ = 0;
     long framesRun_ = 0;
