@@ -447,7 +447,8 @@ void World::frame(float dt) {
             ensureStarted(*c);
             if (c->isActiveAndEnabled()) c->fixedUpdate();
         }
-        for (auto& s : systems_) s->fixedStep(float(step));
+        // By index: a system's step may run hooks that add a system.
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(float(step));
     }
     if (steps == kMaxFixedStepsPerFrame && fixedAccumulator_ > step) fixedAccumulator_ = 0.0;
     time_.deltaTime = scaled;
@@ -474,7 +475,7 @@ void World::frame(float dt) {
         scenePending_ = false;
         doLoadScene(pendingScene_);
     }
-    for (auto& s : systems_) s->frameEnd();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd();
 }
 
 // ---- Delayed calls ----------------------------------------------------------------------------

@@ -1,0 +1,151 @@
+// Collision shapes. A collider belongs to the nearest RigidBody on its object or above it; with none,
+// it is static. A trigger collider pushes nothing and reports what enters it (onTriggerEnter on its
+// own object's components). Sizes are in the object's local units: the object's world scale
+// applies (a sphere takes the largest axis, a cylinder or capsule the larger of X and Z for its
+// radius and Y for its height; all three stand along their local Y).
+//
+// Fields (scene files): isTrigger, center, friction (>= 0, default 0.6), bounciness (0..1, default 0),
+// and per shape: BoxCollider size; SphereCollider radius; CylinderCollider radius, height;
+// CapsuleCollider radius, height (tip to tip; below 2 * radius it is a sphere). Sizes must be above 0.
+// Touching colliders combine friction as the geometric mean and bounciness as the larger of the two.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Reflect.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine::physics {
+
+namespace detail {
+class Simulation;
+struct BodyRecord;
+struct Positive;
+struct NonNegative;
+struct UnitInterval;
+struct PositiveVec3;
+
+enum class ShapeKind : uint8_t { Box, Sphere, Cylinder, Capsule };
+// A shape before scaling: Box (size x, y, z), Sphere (radius), Cylinder and Capsule (radius, height).
+struct ShapeDesc {
+    ShapeKind kind = ShapeKind::Box;
+    Vec3 dims{1.f};
+};
+}  // namespace detail
+
+class Collider : public Component {
+    TUMBRELIX_COMPONENT(Collider)
+  public:
+    ~Collider() override;
+
+    bool isTrigger() const { return isTrigger_; }
+    void setIsTrigger(bool on);
+    // Offset of the shape's centre in the object's local space.
+    const Vec3& center() const { return center_; }
+    void setCenter(const Vec3& c);
+    float friction() const { return friction_; }
+    void setFriction(float f);
+    float bounciness() const { return bounciness_; }
+    void setBounciness(float b);
+
+    // The body this collider moves with, nullptr when it is static or switched off.
+    RigidBody* attachedRigidbody() const;
+
+    virtual detail::ShapeDesc shape() const = 0;
+
+    void onEnable() override;
+    void onDisable() override;
+
+  protected:
+    Collider() = default;
+    // Subclasses call this after a size changes.
+    void shapeChanged();
+
+  private:
+    friend class PhysicsWorld;
+    friend class detail::Simulation;
+    friend class RigidBody;
+    detail::NonNegative frictionField() const;
+    void setFrictionField(detail::NonNegative v);
+    detail::UnitInterval bouncinessField() const;
+    void setBouncinessField(detail::UnitInterval v);
+    void materialChanged();
+
+    Vec3 center_{0.f};
+    bool isTrigger_ = false;
+    float friction_ = 0.6f;
+    float bounciness_ = 0.f;
+
+    PhysicsWorld* physics_ = nullptr;
+    detail::BodyRecord* record_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+    TUMBRELIX_COMPONENT(BoxCollider)
+  public:
+    const Vec3& size() const { return size_; }
+    void setSize(const Vec3& s);
+    detail::ShapeDesc shape() const override { return {detail::ShapeKind::Box, size_}; }
+
+  private:
+    detail::PositiveVec3 sizeField() const;
+    void setSizeField(detail::PositiveVec3 v);
+    Vec3 size_{1.f};
+};
+
+class SphereCollider : public Collider {
+    TUMBRELIX_COMPONENT(SphereCollider)
+  public:
+    float radius() const { return radius_; }
+    void setRadius(float r);
+    detail::ShapeDesc shape() const override { return {detail::ShapeKind::Sphere, Vec3(radius_, 0.f, 0.f)}; }
+
+  private:
+    detail::Positive radiusField() const;
+    void setRadiusField(detail::Positive v);
+    float radius_ = 0.5f;
+};
+
+class CylinderCollider : public Collider {
+    TUMBRELIX_COMPONENT(CylinderCollider)
+  public:
+    float radius() const { return radius_; }
+    void setRadius(float r);
+    float height() const { return height_; }
+    void setHeight(float h);
+    detail::ShapeDesc shape() const override {
+        return {detail::ShapeKind::Cylinder, Vec3(radius_, height_, 0.f)};
+    }
+
+  private:
+    detail::Positive radiusField() const;
+    void setRadiusField(detail::Positive v);
+    detail::Positive heightField() const;
+    void setHeightField(detail::Positive v);
+    float radius_ = 0.5f;
+    float height_ = 1.f;
+};
+
+class CapsuleCollider : public Collider {
+    TUMBRELIX_COMPONENT(CapsuleCollider)
+  public:
+    float radius() const { return radius_; }
+    void setRadius(float r);
+    float height() const { return height_; }
+    void setHeight(float h);
+    detail::ShapeDesc shape() const override {
+        return {detail::ShapeKind::Capsule, Vec3(radius_, height_, 0.f)};
+    }
+
+  private:
+    detail::Positive radiusField() const;
+    void setRadiusField(detail::Positive v);
+    detail::Positive heightField() const;
+    void setHeightField(detail::Positive v);
+    float radius_ = 0.5f;
+    float height_ = 2.f;
+};
+
+}  // namespace engine::physics

@@ -1,0 +1,462 @@
+// Physics: contact and trigger reports, forces, explosions, ray casts, gravity, stepping and
+// determinism, and safety when reports change the world.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/physics/StressTower.h"
+
+using namespace engine;
+using namespace engine::physics;
+
+namespace physicstest {
+
+// Keeps every report its object receives; an optional handler reacts to contacts.
+class ContactLog : public Component {
+    TUMBRELIX_COMPONENT(ContactLog)
+  public:
+    std::vector<Collision> hits;
+    std::vector<Collider*> entered;
+    std::function<void(ContactLog&, const Collision&)> onHit;
+    void onCollisionEnter(const Collision& c) override {
+        hits.push_back(c);
+        if (onHit) onHit(*this, c);
+    }
+    void onTriggerEnter(Collider& c) override { entered.push_back(&c); }
+};
+
+TUMBRELIX_DESCRIBE(ContactLog) {}
+
+}  // namespace physicstest
+
+using physicstest::ContactLog;
+
+namespace {
+
+class Physics : public ::testing::Test {
+  protected:
+    World world;
+    PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+
+    // Frames of one fixed step each.
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) world.frame(Time::kFixedStep);
+    }
+    void seconds(float s) { steps(int(s / Time::kFixedStep + 0.5f)); }
+
+    GameObject& staticBox(const char* name, const Vec3& pos, const Vec3& size) {
+        GameObject& o = world.createObject(name);
+        o.transform().setLocalPosition(pos);
+        o.addComponent<BoxCollider>().setSize(size);
+        return o;
+    }
+    GameObject& ground() { return staticBox("Ground", Vec3(0.f, -0.5f, 0.f), Vec3(20.f, 1.f, 20.f)); }
+    GameObject& ball(const Vec3& pos, float mass = 1.f) {
+        GameObject& o = world.createObject("Ball");
+        o.transform().setLocalPosition(pos);
+        o.addComponent<SphereCollider>();
+        o.addComponent<RigidBody>().setMass(mass);
+        return o;
+    }
+    RigidBody& floatingBody(const Vec3& pos, float mass) {
+        GameObject& o = ball(pos, mass);
+        auto& rb = *o.getComponent<RigidBody>();
+        rb.setUseGravity(false);
+        return rb;
+    }
+};
+
+TEST_F(Physics, ContactBeginsOncePerTouchAndAgainAfterSeparating) {
+    GameObject& g = ground();
+    GameObject& b = ball(Vec3(0.f, 2.f, 0.f));
+    auto& groundLog = g.addComponent<ContactLog>();
+    auto& ballLog = b.addComponent<ContactLog>();
+
+    seconds(1.5f);  // falls, lands, rests
+    ASSERT_EQ(ballLog.hits.size(), 1u);
+    ASSERT_EQ(groundLog.hits.size(), 1u);
+    const Collision& c = ballLog.hits[0];
+    EXPECT_EQ(c.collider, g.getComponent<BoxCollider>());
+    EXPECT_EQ(c.gameObject, &g);
+    EXPECT_EQ(c.body, &g);  // a static collider is its own body object
+    EXPECT_NEAR(c.point.y, 0.f, 0.05f);
+    EXPECT_GT(c.normal.y, 0.9f);            // towards the ball
+    EXPECT_LT(c.relativeVelocity.y, -3.f);  // the ball was coming down
+    EXPECT_EQ(groundLog.hits[0].gameObject, &b);
+    EXPECT_LT(groundLog.hits[0].normal.y, -0.9f);
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.02f);
+
+    b.getComponent<RigidBody>()->setPosition(Vec3(0.f, 3.f, 0.f));
+    seconds(1.5f);
+    EXPECT_EQ(ballLog.hits.size(), 2u);
+    EXPECT_EQ(groundLog.hits.size(), 2u);
+}
+
+TEST_F(Physics, TriggerReportsEntryOnceAndPushesNothing) {
+    ground();
+    GameObject& zone = staticBox("Zone", Vec3(0.f, 3.f, 0.f), Vec3(4.f, 1.f, 4.f));
+    zone.getComponent<BoxCollider>()->setIsTrigger(true);
+    auto& zoneLog = zone.addComponent<ContactLog>();
+    GameObject& b = ball(Vec3(0.f, 6.f, 0.f));
+    auto& ballLog = b.addComponent<ContactLog>();
+
+    seconds(2.f);
+    ASSERT_EQ(zoneLog.entered.size(), 1u);
+    EXPECT_EQ(zoneLog.entered[0], b.getComponent<SphereCollider>());
+    EXPECT_TRUE(zoneLog.hits.empty());
+    EXPECT_NEAR(b.transform().position().y, 0.5f, 0.02f);  // fell through onto the ground
+    ASSERT_EQ(ballLog.hits.size(), 1u);                    // the ground only
+    EXPECT_EQ(ballLog.hits[0].gameObject->name(), "Ground");
+
+    // A trigger on a body rides along with it and never reports the body's own colliders.
+    GameObject& carrier = ball(Vec3(8.f, 4.f, 0.f));
+    GameObject& sensor = world.createObject("Sensor", &carrier);
+    auto& sensorShape = sensor.addComponent<SphereCollider>();
+    sensorShape.setRadius(1.5f);
+    sensorShape.setIsTrigger(true);
+    auto& sensorLog = sensor.addComponent<ContactLog>();
+    EXPECT_EQ(sensorShape.attachedRigidbody(), carrier.getComponent<RigidBody>());
+    seconds(2.f);
+    ASSERT_EQ(sensorLog.entered.size(), 1u);
+    EXPECT_EQ(sensorLog.entered[0]->gameObject().name(), "Ground");
+    EXPECT_NEAR(carrier.transform().position().y, 0.5f, 0.02f);  // the trigger held nothing up
+}
+
+TEST_F(Physics, CompoundReportNamesColliderObjectAndBodyObjectOnceEach) {
+    GameObject& g = ground();
+    auto& groundLog = g.addComponent<ContactLog>();
+    GameObject& body = world.createObject("Body");
+    body.transform().setLocalPosition(Vec3(0.f, 2.f, 0.f));
+    auto& rb = body.addComponent<RigidBody>();
+    GameObject& part = world.createObject("Part", &body);
+    part.transform().setLocalPosition(Vec3(1.f, 0.f, 0.f));
+    auto& box = part.addComponent<BoxCollider>();
+    GameObject& other = world.createObject("Other", &body);
+    other.transform().setLocalPosition(Vec3(-1.f, 0.f, 0.f));
+    other.addComponent<BoxCollider>();
+    auto& bodyLog = body.addComponent<ContactLog>();
+    auto& partLog = part.addComponent<ContactLog>();
+    EXPECT_EQ(box.attachedRigidbody(), &rb);
+
+    seconds(1.5f);
+    // Both parts land: the ground hears of each, naming the part and the body apart.
+    ASSERT_EQ(groundLog.hits.size(), 2u);
+    for (const Collision& c : groundLog.hits) {
+        EXPECT_EQ(c.body, &body);
+        EXPECT_NE(c.gameObject, &body);
+    }
+    EXPECT_TRUE(groundLog.hits[0].gameObject == &part || groundLog.hits[1].gameObject == &part);
+    EXPECT_EQ(partLog.hits.size(), 1u);  // its own collider's touch only
+    EXPECT_EQ(bodyLog.hits.size(), 2u);  // every collider of the body
+    // The compound rests level on its two parts.
+    EXPECT_NEAR(part.transform().position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(other.transform().position().y, 0.5f, 0.03f);
+}
+
+TEST_F(Physics, ABodyUnderAnotherMovingBodyMovesOnlyAsItsOwnBodyDoes) {
+    GameObject& outer = world.createObject("Outer");
+    GameObject& inner = world.createObject("Inner", &outer);
+    inner.transform().setLocalPosition(Vec3(3.f, 0.f, 0.f));
+    inner.addComponent<SphereCollider>();
+    inner.addComponent<RigidBody>();  // built before its parent's body
+    outer.addComponent<SphereCollider>();
+    outer.addComponent<RigidBody>().setVelocity(Vec3(0.f, 0.f, 2.f));
+    seconds(0.5f);
+    // Free fall: 25 steps of 0.02 s under 9.81 give y = -9.81 * 0.02^2 * (1 + ... + 25).
+    const float fall = -9.81f * 0.02f * 0.02f * 325.f;
+    EXPECT_NEAR(outer.transform().position().y, fall, 1e-3f);
+    EXPECT_NEAR(inner.transform().position().y, fall, 1e-3f);
+    EXPECT_NEAR(inner.transform().position().z, 0.f, 1e-4f);  // not carried along by its parent
+    EXPECT_NEAR(outer.transform().position().z, 1.f, 1e-4f);
+}
+
+TEST_F(Physics, ForceModesChangeVelocityAsDocumented) {
+    struct Case {
+        ForceMode mode;
+        float expected;  // change of speed from 10 units along x, mass 2, one step of 0.02 s
+    };
+    const Case cases[] = {{ForceMode::Force, 10.f * 0.02f / 2.f},
+                          {ForceMode::Acceleration, 10.f * 0.02f},
+                          {ForceMode::Impulse, 10.f / 2.f},
+                          {ForceMode::VelocityChange, 10.f}};
+    std::vector<RigidBody*> bodies;
+    for (int i = 0; i < 4; ++i) bodies.push_back(&floatingBody(Vec3(float(i) * 5.f, 0.f, 0.f), 2.f));
+    steps(1);  // built and at rest
+    for (int i = 0; i < 4; ++i) bodies[i]->addForce(Vec3(10.f, 0.f, 0.f), cases[i].mode);
+    steps(1);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(bodies[i]->velocity().x, cases[i].expected, 1e-5f);
+        EXPECT_NEAR(bodies[i]->velocity().y, 0.f, 1e-6f);
+    }
+    steps(1);  // a continuous force acts for one step only
+    EXPECT_NEAR(bodies[0]->velocity().x, cases[0].expected, 1e-5f);
+
+    // Before the body is first built, too.
+    RigidBody& fresh = floatingBody(Vec3(0.f, 10.f, 0.f), 4.f);
+    fresh.addForce(Vec3(0.f, 0.f, 8.f));
+    steps(1);
+    EXPECT_NEAR(fresh.velocity().z, 8.f * 0.02f / 4.f, 1e-5f);
+}
+
+TEST_F(Physics, ExplosionPushesInsideItsRadiusAndTheUpwardModifierLifts) {
+    RigidBody& near = floatingBody(Vec3(2.f, 0.f, 0.f), 1.f);
+    RigidBody& far = floatingBody(Vec3(8.f, 0.f, 0.f), 1.f);
+    RigidBody& lifted = floatingBody(Vec3(0.f, 0.f, 2.f), 1.f);
+    steps(1);
+    near.addExplosionForce(100.f, Vec3(0.f), 5.f, 0.f, ForceMode::Impulse);
+    far.addExplosionForce(100.f, Vec3(0.f), 5.f, 0.f, ForceMode::Impulse);
+    lifted.addExplosionForce(100.f, Vec3(0.f), 5.f, 1.f, ForceMode::Impulse);
+    steps(1);
+    // Full strength at the centre, falling linearly: 100 * (1 - 2/5).
+    EXPECT_NEAR(near.velocity().x, 60.f, 1e-3f);
+    EXPECT_NEAR(near.velocity().y, 0.f, 1e-4f);
+    EXPECT_EQ(far.velocity(), Vec3(0.f));
+    // From a centre shifted 1 down: along (0, 1, 2) / sqrt(5), same distance, same strength.
+    EXPECT_NEAR(lifted.velocity().y, 60.f / std::sqrt(5.f), 1e-3f);
+    EXPECT_NEAR(lifted.velocity().z, 120.f / std::sqrt(5.f), 1e-3f);
+}
+
+TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
+    GameObject& around = staticBox("Around", Vec3(0.f), Vec3(2.f));
+    GameObject& near = staticBox("Near", Vec3(0.f, 0.f, -5.f), Vec3(2.f));
+    staticBox("Far", Vec3(0.f, 0.f, -10.f), Vec3(2.f));
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit));
+    EXPECT_EQ(hit.gameObject, &near);
+    EXPECT_EQ(hit.collider, near.getComponent<BoxCollider>());
+    EXPECT_EQ(hit.rigidbody, nullptr);
+    EXPECT_NEAR(hit.distance, 4.f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, -4.f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, 1.f, 1e-3f);
+
+    // Also from the far side, with a sphere around the origin, and within a body's compound.
+    ASSERT_TRUE(physics.raycast(Vec3(0.f, 0.f, -10.f), Vec3(0.f, 0.f, 1.f), hit));
+    EXPECT_EQ(hit.gameObject, &near);
+    EXPECT_NEAR(hit.distance, 4.f, 1e-3f);
+    around.addComponent<SphereCollider>().setRadius(3.f);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -2.f), hit));
+    EXPECT_EQ(hit.gameObject, &near);
+
+    // Inside one part of a compound, looking at another: the hit names the part and the body.
+    GameObject& rig = world.createObject("Rig");
+    rig.transform().setLocalPosition(Vec3(0.f, 10.f, 0.f));
+    auto& rigBody = rig.addComponent<RigidBody>();
+    rigBody.setUseGravity(false);
+    for (float z : {0.f, -3.f}) {
+        GameObject& part = world.createObject(z == 0.f ? "Inner" : "Outer", &rig);
+        part.transform().setLocalPosition(Vec3(0.f, 0.f, z));
+        part.addComponent<CapsuleCollider>();
+    }
+    ASSERT_TRUE(physics.raycast(Vec3(0.f, 10.3f, 0.1f), Vec3(0.f, 0.f, -1.f), hit));
+    EXPECT_EQ(hit.gameObject->name(), "Outer");
+    EXPECT_EQ(hit.rigidbody, &rigBody);
+    EXPECT_NEAR(hit.distance, 2.6f, 0.01f);  // a rounded shape: Bullet finds it to within millimetres
+
+    EXPECT_FALSE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit, 3.5f));  // too short
+    EXPECT_FALSE(physics.raycast(Vec3(0.f), Vec3(1.f, 0.f, 0.f), hit));         // nothing that way
+    EXPECT_FALSE(physics.raycast(Vec3(0.f), Vec3(0.f), hit));                   // no direction
+}
+
+TEST_F(Physics, RayFollowsLayersScaleAndMovedColliders) {
+    GameObject& near = staticBox("Near", Vec3(0.f, 0.f, -5.f), Vec3(2.f));
+    GameObject& far = staticBox("Far", Vec3(0.f, 0.f, -10.f), Vec3(2.f));
+    RaycastHit hit;
+
+    near.setLayer(kIgnoreRaycastLayer);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit));
+    EXPECT_EQ(hit.gameObject, &far);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit, 100.f, kAllLayers));
+    EXPECT_EQ(hit.gameObject, &near);
+    near.setLayer(5);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit, 100.f, kAllLayers & ~layerBit(5)));
+    EXPECT_EQ(hit.gameObject, &far);
+    EXPECT_FALSE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit, 100.f, layerBit(3)));
+    near.setLayer(0);
+
+    // Scale and moves reach the simulation at the next step.
+    near.transform().setLocalScale(Vec3(2.f));
+    far.transform().setLocalPosition(Vec3(0.f, 0.f, -7.f));
+    steps(1);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit));
+    EXPECT_NEAR(hit.distance, 3.f, 1e-3f);
+    near.setActive(false);
+    ASSERT_TRUE(physics.raycast(Vec3(0.f), Vec3(0.f, 0.f, -1.f), hit));
+    EXPECT_EQ(hit.gameObject, &far);
+    EXPECT_NEAR(hit.distance, 6.f, 1e-3f);
+
+    // A kinematic body carries its collider along and pushes what it meets.
+    GameObject& pusher = staticBox("Pusher", Vec3(0.f, 0.f, -3.f), Vec3(1.f));
+    pusher.addComponent<RigidBody>().setIsKinematic(true);
+    RigidBody& target = floatingBody(Vec3(3.f, 0.f, -3.f), 1.f);
+    for (int i = 1; i <= 50; ++i) {
+        pusher.transform().setLocalPosition(Vec3(0.1f * float(i), 0.f, -3.f));
+        steps(1);
+    }
+    EXPECT_GT(target.position().x, 4.5f);
+    EXPECT_GT(target.velocity().x, 1.f);
+    ASSERT_TRUE(physics.raycast(Vec3(5.f, 5.f, -3.f), Vec3(0.f, -1.f, 0.f), hit));
+    EXPECT_EQ(hit.gameObject, &pusher);
+}
+
+TEST_F(Physics, GravityCanBeSwitchedPerBodyWhileRunning) {
+    RigidBody& body = floatingBody(Vec3(0.f, 5.f, 0.f), 1.f);
+    RigidBody& falling = *ball(Vec3(5.f, 5.f, 0.f)).getComponent<RigidBody>();
+    seconds(0.5f);
+    EXPECT_EQ(body.position().y, 5.f);
+    EXPECT_EQ(body.velocity(), Vec3(0.f));
+    EXPECT_NEAR(falling.velocity().y, -9.81f * 0.5f, 0.01f);
+
+    body.setUseGravity(true);
+    falling.setUseGravity(false);
+    seconds(0.5f);
+    EXPECT_NEAR(body.velocity().y, -9.81f * 0.5f, 0.01f);
+    EXPECT_NEAR(falling.velocity().y, -9.81f * 0.5f, 0.01f);  // keeps its speed, gains no more
+}
+
+TEST_F(Physics, NothingStepsAtTimeScaleZero) {
+    RigidBody& body = *ball(Vec3(0.f, 5.f, 0.f)).getComponent<RigidBody>();
+    world.setTimeScale(0.f);
+    for (int i = 0; i < 30; ++i) world.frame(1.f / 60.f);
+    EXPECT_EQ(physics.stats().steps, 0u);
+    EXPECT_EQ(body.position().y, 5.f);
+    world.setTimeScale(1.f);
+    steps(1);
+    EXPECT_EQ(physics.stats().steps, 1u);
+    EXPECT_LT(body.position().y, 5.f);
+}
+
+TEST(PhysicsRuns, TheSameRunEndsTheSameAndMatchesBareBullet) {
+    // A small tower hit by the balls: through the engine twice, then on bare Bullet.
+    std::vector<Vec3> first, second, bare;
+    physics::detail::runStressTower(27, 150, &first);
+    physics::detail::runStressTower(27, 150, &second);
+    physics::detail::runBareStressTower(27, 150, &bare);
+    ASSERT_EQ(first.size(), 27u);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, bare);
+    // The tower stood within |z| <= 1; the balls knock some of it back.
+    float back = 0.f;
+    for (const Vec3& p : first) back = std::min(back, p.z);
+    EXPECT_LT(back, -2.f);
+}
+
+TEST_F(Physics, ReportsSurviveHandlersThatDestroyOrSwitchThingsOff) {
+    ground();
+    // Each ball destroys and re-tags itself when it lands, and starts a new system of the world
+    // while the world is stepping its systems.
+    struct Extra : System {
+        int* steps;
+        explicit Extra(int* s) : steps(s) {}
+        void fixedStep(float) override {
+            if (steps) ++*steps;
+        }
+    };
+    int extraSteps = 0;
+    world.addSystem<Extra>(&extraSteps);
+    GameObject& a = ball(Vec3(-2.f, 1.f, 0.f));
+    GameObject& b = ball(Vec3(2.f, 1.f, 0.f));
+    Handle ha = a.handle(), hb = b.handle();
+    for (GameObject* o : {&a, &b})
+        o->addComponent<ContactLog>().onHit = [](ContactLog& self, const Collision&) {
+            self.world().destroy(self.gameObject());
+            self.gameObject().setTag("Gone");
+            self.world().addSystem<Extra>(nullptr);
+        };
+    seconds(1.f);
+    EXPECT_EQ(world.resolve(ha), nullptr);
+    EXPECT_EQ(world.resolve(hb), nullptr);
+    EXPECT_EQ(extraSteps, 50);
+
+    // Two balls meeting head on, each handler destroying the other at once: only the first
+    // handler runs, and the destroyed ball's own delivery is skipped.
+    GameObject& c = ball(Vec3(-2.f, 3.f, 0.f));
+    GameObject& d = ball(Vec3(2.f, 3.f, 0.f));
+    for (GameObject* o : {&c, &d}) {
+        o->getComponent<RigidBody>()->setUseGravity(false);
+        o->getComponent<RigidBody>()->setVelocity(Vec3(o == &c ? 5.f : -5.f, 0.f, 0.f));
+    }
+    int handled = 0;
+    auto killOther = [&](ContactLog&, const Collision& col) {
+        ++handled;
+        world.destroyImmediate(*col.gameObject);
+    };
+    c.addComponent<ContactLog>().onHit = killOther;
+    d.addComponent<ContactLog>().onHit = killOther;
+    seconds(1.f);
+    EXPECT_EQ(handled, 1);
+
+    // A body switched off by a report leaves the simulation at once; its collider turns static.
+    GameObject& e = ball(Vec3(0.f, 1.f, 4.f));
+    e.addComponent<ContactLog>().onHit = [](ContactLog& self, const Collision&) {
+        self.gameObject().getComponent<RigidBody>()->setEnabled(false);
+    };
+    seconds(1.f);
+    EXPECT_EQ(e.getComponent<SphereCollider>()->attachedRigidbody(), nullptr);
+    float y = e.transform().position().y;
+    seconds(0.5f);
+    EXPECT_EQ(e.transform().position().y, y);
+}
+
+TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
+    World world;
+    GameObject& o = world.createObject("Crate");
+    auto& rb = o.addComponent<RigidBody>();
+    auto& box = o.addComponent<BoxCollider>();
+    auto& capsule = o.addComponent<CapsuleCollider>();
+    LoadContext ctx;
+    ctx.file = "test.json";
+    auto set = [&](Component& c, const char* field, const Json& value) {
+        const FieldInfo* f = c.typeInfo().field(field);
+        ASSERT_NE(f, nullptr) << field;
+        f->read(c, value, ctx);
+    };
+    set(rb, "mass", 3);
+    set(rb, "drag", 0.5);
+    set(rb, "useGravity", false);
+    set(rb, "isKinematic", true);
+    set(rb, "velocity", Json::array({1, 2, 3}));
+    set(box, "size", Json::array({1, 2, 3}));
+    set(box, "isTrigger", true);  // from the Collider base
+    set(box, "friction", 0.2);
+    set(capsule, "height", 3);
+    EXPECT_EQ(rb.mass(), 3.f);
+    EXPECT_EQ(rb.drag(), 0.5f);
+    EXPECT_FALSE(rb.useGravity());
+    EXPECT_TRUE(rb.isKinematic());
+    EXPECT_EQ(box.size(), Vec3(1.f, 2.f, 3.f));
+    EXPECT_TRUE(box.isTrigger());
+    EXPECT_EQ(box.friction(), 0.2f);
+    EXPECT_EQ(capsule.height(), 3.f);
+
+    struct Bad {
+        Component* c;
+        const char* field;
+        Json value;
+    };
+    const Bad bad[] = {{&rb, "mass", 0},          {&rb, "mass", -1},
+                       {&rb, "drag", -0.1},       {&box, "size", Json::array({1, 0, 1})},
+                       {&box, "bounciness", 1.5}, {&capsule, "radius", 0},
+                       {&rb, "mass", "heavy"}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.field);
+        EXPECT_THROW(set(*b.c, b.field, b.value), LoadError);
+    }
+    EXPECT_EQ(rb.mass(), 3.f);
+    EXPECT_EQ(box.size(), Vec3(1.f, 2.f, 3.f));
+
+    // Code gets a warning and keeps the old value.
+    rb.setMass(-2.f);
+    box.setSize(Vec3(1.f, -1.f, 1.f));
+    EXPECT_EQ(rb.mass(), 3.f);
+    EXPECT_EQ(box.size(), Vec3(1.f, 2.f, 3.f));
+}
+
+}  // namespace
