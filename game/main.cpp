@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/audio/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/StressTower.h"
 #include "engine/ui/Automation.h"
 
 namespace {
@@ -44,6 +45,29 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
+int runBench(const engine::app::Options& options) {
+    std::string name = options.get("bench");
+    if (name != "tower") {
+        std::cerr << "tumbrelix: unknown benchmark '" << name << "' (there is: tower)\n";
+        return 2;
+    }
+    long boxes = options.getLong("boxes", 500);
+    long frames = options.frames >= 0 ? options.frames : 600;
+    try {
+        auto r = engine::physics::runStressTower(int(boxes), int(frames));
+        std::cout << fmt::format(
+            "tower: {} boxes, {} frames at 60 fps\n"
+            "  ms per frame: median {:.3f}, 95th percentile {:.3f}\n"
+            "  physics step: {:.1f}% of the frame\n"
+            "  peak memory: {:.1f} MiB\n",
+            boxes, frames, r.medianMs, r.p95Ms, r.physicsShare * 100.0, double(r.peakRssKb) / 1024.0);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "tumbrelix: " << e.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +87,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     assets::setRoot(assetRoot());
+
+    if (options.has("bench")) return runBench(options);
 
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
