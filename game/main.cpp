@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/StressTower.h"
 #include "engine/ui/Automation.h"
+#include "game/presentation/GameLook.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     assets::setRoot(assetRoot());
+    game::registerGameLook();
 
     if (options.has("bench")) return runBench(options);
 

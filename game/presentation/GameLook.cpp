@@ -1,0 +1,7 @@
+#include "game/presentation/GameLook.h"
+
+namespace game {
+
+void registerGameLook() {}
+
+}  // namespace game
