@@ -1,8 +1,17 @@
 #include "game/cannon/CannonController.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/input/Input.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Camera.h"
+#include "game/stage/LocalizationHelper.h"
+#include "platform/camera/CameraShake.h"
+#include "platform/localization/Localization.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+
+#include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
 
@@ -41,13 +50,21 @@ TUMBRELIX_DESCRIBE(CannonController) {
     t.method("AddBalls", &CannonController::AddBalls);
     t.method("AddExtraBalls", &CannonController::AddExtraBalls);
     t.method("UpdateCannon", &CannonController::UpdateCannon);
+    t.method("HitBoom", &CannonController::HitBoom);
+}
+
+void CannonController::GetCaster() {
+    _Caster = {};
+    auto* w = engine::World::currentOrNull();
+    if (!w) return;
+    if (auto* canvas = w->findWithTag("ButtonCanvas"))
+        if (auto* hud = canvas->transform().find("HUD"))
+            _Caster = hud->gameObject().getComponent<engine::ui::GraphicRaycaster>();
 }
 
 void CannonController::start() {
     aS = gameObject().getComponent<engine::audio::AudioSource>();
-    if (auto* canvas = world().findWithTag("ButtonCanvas"))
-        if (auto* hud = canvas->transform().find("HUD"))
-            _Caster = hud->gameObject().getComponent<engine::ui::GraphicRaycaster>();
+    GetCaster();
     UpdateCannon();
     if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
 }
@@ -72,6 +89,163 @@ void CannonController::UpdateCannon() {
         return;
     }
     cannons[size_t(n)]->setActive(true);
+}
+
+
+namespace {
+
+template <class T>
+const T* entry(const std::vector<T>& list, int n, const char* what) {
+    if (n < 1 || size_t(n) > list.size()) {
+        engine::log::error("CannonController: no entry {} in '{}' ({} entries)", n - 1, what, list.size());
+        return nullptr;
+    }
+    return &list[size_t(n - 1)];
+}
+
+}  // namespace
+
+int CannonController::selected() const { return stores().secure().getInt("SelectedCannon", 1); }
+
+void CannonController::MouseInput() {
+    auto& in = engine::input::current();
+    bool pressed = in.pointerDown();
+    if (pressed && NumShoots <= 0 && start_) {
+        if (aS) {
+            aS->clip = outOfAmmo;
+            aS->play();
+        }
+    }
+    if (pressed && NumShoots >= 1 && start_) {
+        engine::Vec2 at = in.pointerPosition();
+        engine::log::info("Caster: {}", _Caster ? _Caster->gameObject().name() : std::string("none"));
+        // A press on the heads-up display, or in the strip along the bottom, is not a shot.
+        if (_Caster && !_Caster->raycast(at).empty()) return;
+        if (at.y < 120.f) return;
+        fire(at);
+    }
+    TextUpdate();
+}
+
+void CannonController::fire(engine::Vec2 pointer) {
+    if (auto* anim = gameObject().getComponentInChildren<engine::render::Animator>()) anim->play("Recoil");
+    engine::render::Camera* cam = engine::render::Camera::main();
+    if (!cam) {
+        engine::log::error("CannonController: no camera tagged \"MainCamera\" to aim with");
+        return;
+    }
+    engine::Vec3 aim = cam->screenToWorldPoint(engine::Vec3(pointer.x, pointer.y, float(int(distance))));
+
+    if (auto* muzzle = entry(cannonShoots, selected(), "cannonShoots"); muzzle && *muzzle) world().instantiate(*muzzle);
+
+    const engine::Template* ball = entry(cannonBalls, selected(), "cannonBalls");
+    if (!ball || !*ball || !spawnPoint) {
+        engine::log::error("CannonController: cannot fire without a ball template and a spawn point");
+        return;
+    }
+    const engine::Quat identity(1.f, 0.f, 0.f, 0.f);
+    auto launch = [&](engine::ObjectRef point) -> engine::physics::RigidBody* {
+        auto& copy = world().instantiate(*ball, point->transform().position(), identity);
+        copy.transform().lookAt(aim);
+        auto* body = copy.getComponent<engine::physics::RigidBody>();
+        if (body) body->setRotation(copy.transform().rotation());
+        if (!body) engine::log::error("CannonController: the ball template '{}' has no RigidBody", ball->name);
+        return body;
+    };
+    auto playShot = [&] {
+        if (auto* clip = entry(shoot, selected(), "shoot"); clip && aS) {
+            aS->clip = *clip;
+            aS->play();
+        }
+    };
+    const float strength = float(int(force)) * 1000.f;
+    if (NumExtraShoots < 1) {
+        auto* main = launch(spawnPoint);
+        rb = main;
+        playShot();
+        if (main) main->addForce(main->transform().forward() * strength, engine::physics::ForceMode::Force);
+    } else {
+        auto* main = launch(spawnPoint);
+        rb = main;
+        auto* extra = extraSpawnPoint ? launch(extraSpawnPoint) : nullptr;
+        rb1 = extra;
+        playShot();
+        if (main) {
+            engine::log::info("----{}", main->gameObject().name());
+            engine::Vec3 push = main->transform().forward() * strength;
+            main->addForce(push, engine::physics::ForceMode::Force);
+            // The extra ball flies parallel to the main one, pushed along the main ball's aim.
+            if (extra) extra->addForce(push, engine::physics::ForceMode::Force);
+        }
+    }
+    BallsReduce();
+    if (auto* shake = platform::CameraShake::instance()) shake->shakeOnce(1.5f, 1.5f, 0.f, 0.5f);
+}
+
+void CannonController::TextUpdate() {
+    if (tmpNoOfBallsText) {
+        tmpNoOfBallsText->gameObject().setActive(start_);
+        tmpNoOfBallsText->text = NumShoots >= 1 ? fmt::format("x {}", int(NumShoots))
+                                                : platform::Localization::instance().translate("NO BALLS");
+    }
+    if (tmpExtraBallText) {
+        if (NumExtraShoots >= 1) {
+            tmpExtraBallText->gameObject().setActive(true);
+            tmpExtraBallText->text =
+                LocalizationHelper::LocalizeParameterizedString("Extra Balls", "balls", std::to_string(int(NumExtraShoots)));
+        } else {
+            tmpExtraBallText->gameObject().setActive(false);
+        }
+    }
+}
+
+// ---- The bomb -----------------------------------------------------------------------------------
+
+void CannonController::HitBoom() {
+    if (boom && boomPostion) {
+        auto& copy = world().instantiate(boom, boomPostion->transform().position(), boomPostion->transform().rotation());
+        world().destroy(copy, 2.5f);
+    } else {
+        engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
+    }
+    auto& secure = stores().secure();
+    secure.setInt("IAPBomb", secure.getInt("IAPBomb", 0) - 1);
+    engine::log::info("{}Bomb", secure.getInt("IAPBomb", 0));
+    if (boomButton) boomButton->interactable = secure.getInt("IAPBomb", 0) > 0;
+    startRoutine(HitBoomDelay());
+}
+
+engine::Routine CannonController::HitBoomDelay() {
+    co_await engine::waitSeconds(2.0);
+    std::vector<engine::GameObject*> found = world().findAllWithTag("Obstacles");
+    int n = int(found.size());
+    engine::log::info("{}Lenght", n);
+    engine::input::current().vibrate();
+    // Four blast effects on obstacles other than the first. With fewer than two obstacles there
+    // is none to draw, so the effects are left out; the pushes below still happen.
+    if (effect && n >= 2) {
+        for (int i = 0; i < 4; ++i) {
+            int k = engine::random::range(1, n);
+            world().instantiate(effect, found[size_t(k)]->transform().position(), engine::Quat(1.f, 0.f, 0.f, 0.f));
+        }
+    }
+    auto draw = [](int lo, int hi) { return float(engine::random::range(lo, hi + 1)); };
+    for (auto* o : found) {
+        if (world().resolve(o->handle()) != o) continue;
+        auto* body = o->getComponent<engine::physics::RigidBody>();
+        if (!body) continue;
+        const engine::Vec3 fwd = o->transform().forward(), right = o->transform().right();
+        struct Push {
+            engine::Vec3 centre;
+            int radiusLo, radiusHi;
+        };
+        for (const Push& p : {Push{fwd, 20, 49}, Push{-right, 30, 79}, Push{right, 20, 49}, Push{-fwd, 30, 79}}) {
+            float strength = draw(50, 99);
+            float radius = draw(p.radiusLo, p.radiusHi);
+            float up = draw(2, 4);
+            body->addExplosionForce(strength, p.centre, radius, up, engine::physics::ForceMode::Impulse);
+        }
+    }
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/storage/Obscured.h"
@@ -47,6 +48,15 @@ public:
     engine::Ref<engine::ui::Text> tmpExtraBallText;
 
     void start() override;
+    void update() override { MouseInput(); }
+
+    // The frame's input step: the out-of-ammo press, the firing press, the ball labels.
+    void MouseInput();
+    void TextUpdate();
+    static void GetCaster();
+    // The bomb: drops the bomb object and blasts every obstacle two seconds later.
+    void HitBoom();
+    engine::Routine HitBoomDelay();
 
     void BallsReduce();
     void AddBalls(int add);
@@ -57,7 +67,13 @@ public:
     static engine::Ref<engine::ui::GraphicRaycaster> _Caster;
     static void resetStatics() { _Caster = {}; }
 
+    engine::physics::RigidBody* lastBall() const { return rb.get(); }
+    engine::physics::RigidBody* lastExtraBall() const { return rb1.get(); }
+
 private:
+    // The stored cannon number, read afresh for every index a shot takes.
+    int selected() const;
+    void fire(engine::Vec2 pointer);
     engine::Ref<engine::physics::RigidBody> rb;
     engine::Ref<engine::physics::RigidBody> rb1;
     engine::Ref<engine::audio::AudioSource> aS;

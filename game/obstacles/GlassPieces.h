@@ -1,0 +1,43 @@
+// Breakable glass: a ball that touches it breaks it into `noOfPieces` half-size pieces at the
+// ball's position. It scores nothing; anything but a ball leaves it whole.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+
+namespace game {
+
+class GlassPieces : public engine::Component {
+    TUMBRELIX_COMPONENT(GlassPieces)
+public:
+    int noOfPieces = 10;
+    engine::Template piece;
+
+    void onCollisionEnter(const engine::Collision& c) override;
+    bool broken() const { return hit; }
+
+private:
+    bool hit = false;
+};
+
+// A glass piece: shrinks all the time and is gone after `lifeline` seconds.
+class GlassPieceShrink : public engine::Component {
+    TUMBRELIX_COMPONENT(GlassPieceShrink)
+public:
+    float shrinkDuration = 2.f;  // a rate, as the removal zone's
+    float lifeline = 3.f;
+
+    void start() override;
+    void update() override;
+};
+
+// Removes its object `lifeLine` seconds after it starts.
+class DestroySelf : public engine::Component {
+    TUMBRELIX_COMPONENT(DestroySelf)
+public:
+    float lifeLine = 1.f;
+    void start() override;
+};
+
+}  // namespace game
