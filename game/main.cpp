@@ -9,6 +9,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/StressTower.h"
 #include "engine/ui/Automation.h"
+#include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
 
 namespace {
@@ -46,6 +47,11 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
+// The game scene once it exists in the assets, else the small engine demo.
+std::string defaultScene() {
+    return std::filesystem::exists(engine::assets::scenePath("game")) ? "game" : "demo";
+}
+
 int runBench(const engine::app::Options& options) {
     std::string name = options.get("bench");
     if (name != "tower") {
@@ -76,6 +82,11 @@ int main(int argc, char** argv) {
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower (default 500)"},
+        {"autoplay", "", "let the bot play from the main menu (headless runs)"},
+        {"levels", "N", "levels the bot plays (default 1)"},
+        {"validate", "", "run the bot on every level template and report how often it clears them"},
+        {"runs", "N", "runs per template for --validate (default 10)"},
+        {"templates", "LIST", "templates for --validate, comma separated (default: all)"},
     };
     app::Options options;
     std::string error = app::parseOptions(argc, argv, extras, options);
@@ -91,12 +102,30 @@ int main(int argc, char** argv) {
     game::registerGameLook();
 
     if (options.has("bench")) return runBench(options);
+    if (options.has("validate")) {
+        game::bot::ValidateOptions v;
+        v.runs = int(options.getLong("runs", 10));
+        v.seed = options.seed.value_or(1);
+        std::string list = options.get("templates");
+        for (size_t start = 0; start < list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            if (comma > start) v.templates.push_back(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+        return game::bot::runValidator(options, v);
+    }
 
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
         w.addSystem<audio::Engine>(w, audio::Engine::openBackend(!application.platform().headless()));
     });
-    if (int rc = application.start("demo"); rc != 0) return rc;
+    if (int rc = application.start(defaultScene()); rc != 0) return rc;
     installAutomation(application);
+    if (options.has("autoplay")) {
+        game::bot::AutoplayOptions a;
+        a.levels = int(options.getLong("levels", 1));
+        return game::bot::runAutoplay(application, a);
+    }
     return application.run();
 }

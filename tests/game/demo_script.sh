@@ -11,7 +11,7 @@ dump Platform:Spinner.angle Platform:Spinner.turns tag:Obstacles Counter:LaunchC
 wait 8
 prefs'
 
-out=$(printf '%s\n' "$script" | "$game" --headless --data-dir "$data" --seed 1 --script - 2>/dev/null)
+out=$(printf '%s\n' "$script" | "$game" --headless --scene demo --data-dir "$data" --seed 1 --script - 2>/dev/null)
 echo "$out"
 line1=$(sed -n 1p <<<"$out")
 grep -q '"Platform:Spinner.angle":45' <<<"$line1"
@@ -20,13 +20,13 @@ grep -q '"Counter:LaunchCounter.launches":1' <<<"$line1"
 grep -q '"plain":{"DemoLaunches":1}' <<<"$out"
 grep -q '"DemoBestTurns":1' <<<"$out"
 
-out2=$(printf 'frames 1\nprefs\n' | "$game" --headless --data-dir "$data" --script - 2>/dev/null)
+out2=$(printf 'frames 1\nprefs\n' | "$game" --headless --scene demo --data-dir "$data" --script - 2>/dev/null)
 echo "$out2"
 grep -q '"DemoLaunches":2' <<<"$out2"
 grep -q '"DemoPlayed":true' <<<"$out2"
 
 # A bad line stops the run with an error naming it.
-if printf 'frames 1\nwarp 9\n' | "$game" --headless --data-dir "$data" --script - 2>"$data/err.txt"; then
+if printf 'frames 1\nwarp 9\n' | "$game" --headless --scene demo --data-dir "$data" --script - 2>"$data/err.txt"; then
   echo "a bad script line was accepted"; exit 1
 fi
 grep -q "stdin:2: unknown command 'warp'" "$data/err.txt"
