@@ -25,7 +25,7 @@ struct DrawCommand2D {
 };
 
 class DrawList2D {
-public:
+  public:
     // An axis-aligned quad; uv = (u0, v0, u1, v1).
     void quad(Vec2 min, Vec2 max, Vec4 colour, const TextureRef& texture = {}, Vec4 uv = {0, 0, 1, 1},
               bool alphaTexture = false);
@@ -38,7 +38,7 @@ public:
     const std::vector<uint32_t>& indices() const { return indices_; }
     const std::vector<DrawCommand2D>& commands() const { return commands_; }
 
-private:
+  private:
     std::vector<Vertex2D> vertices_;
     std::vector<uint32_t> indices_;
     std::vector<DrawCommand2D> commands_;

@@ -1,0 +1,58 @@
+// The desktop window: SDL2 with an OpenGL 3.3 core context, feeding the mouse, touches and keys to
+// the input and drawing the world with the Renderer. It registers itself as the app's window
+// platform; the app falls back to headless when it cannot start (no display, no GL 3.3).
+//
+// Sizes and pointer positions are in drawable pixels (on a high-DPI screen, more than the window's
+// size in points), from the bottom left.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/app/Platform.h"
+#include "engine/render/Batching.h"
+#include "engine/render/Texture.h"
+
+namespace engine::render {
+
+class Renderer;
+
+struct WindowConfig {
+    int width = 540;
+    int height = 960;
+    std::string title = "Tumbrelix";
+    bool vsync = true;
+    bool hidden = false;  // for benchmarks: draw without showing a window
+    bool resizable = true;
+    int msaaSamples = 4;
+};
+
+class SdlPlatform : public app::Platform {
+  public:
+    // Null with the reason when the window or the GL context cannot be made.
+    static std::unique_ptr<SdlPlatform> create(const WindowConfig& config, std::string& error);
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    bool headless() const override { return false; }
+    bool pumpEvents(input::Input& in, World& world) override;
+    void render(World& world) override;
+    Vec2 screenSize() const override;
+    bool screenshot(const std::filesystem::path& file, std::string& error) override;
+    double clockSeconds() const override;
+
+    const RenderStats& stats() const;
+    // Waits until the GPU has finished the frames so far (benchmarks time whole frames with it).
+    void finish();
+
+  private:
+    SdlPlatform();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Writes rows-from-the-bottom pixels as a PNG, replacing the file only once it is complete.
+bool writePng(const std::filesystem::path& file, const Image& image, std::string& error);
+
+}  // namespace engine::render

@@ -1,0 +1,223 @@
+#include "engine/render/TextureGen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::render::gen {
+
+namespace {
+
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h;
+}
+float hash01(uint32_t x, uint32_t y, uint32_t seed) {
+    return float(hash(x, y, seed) & 0xffffffu) / float(0xffffff);
+}
+
+float smooth(float t) {
+    return t * t * (3.f - 2.f * t);
+}
+
+// Value noise that repeats every `periodX` by `periodY` lattice cells, so textures tile without seams.
+float tiledNoise(float x, float y, int periodX, int periodY, uint32_t seed) {
+    float fx = std::floor(x), fy = std::floor(y);
+    int ix = int(fx), iy = int(fy);
+    float tx = smooth(x - fx), ty = smooth(y - fy);
+    auto at = [&](int i, int j) {
+        uint32_t a = uint32_t(((i % periodX) + periodX) % periodX);
+        uint32_t b = uint32_t(((j % periodY) + periodY) % periodY);
+        return hash01(a, b, seed);
+    };
+    float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
+    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
+// Sum of octaves; `px`, `py` are cells across the whole image (whole numbers keep it tiling).
+float fbm(float u, float v, int px, int py, int octaves, uint32_t seed) {
+    float sum = 0.f, amp = 0.5f, norm = 0.f;
+    for (int o = 0; o < octaves; ++o) {
+        int scale = 1 << o;
+        float n = tiledNoise(u * float(px * scale), v * float(py * scale), px * scale, py * scale,
+                             seed + uint32_t(o));
+        sum += n * amp;
+        norm += amp;
+        amp *= 0.5f;
+    }
+    return sum / norm;
+}
+
+uint8_t toByte(float v) {
+    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+}
+
+Vec3 mix(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+
+Vec3 hex(uint32_t rgb) {
+    return Vec3(float((rgb >> 16) & 255), float((rgb >> 8) & 255), float(rgb & 255)) / 255.f;
+}
+
+}  // namespace
+
+Image woodGrain(int size, Vec3 light, Vec3 dark, uint32_t seed) {
+    Image img(size, size);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            // Growth rings run along v, bent gently; fine fibres streak along them.
+            float warp = fbm(u, v, 2, 3, 3, seed) - 0.5f;
+            float rings = u * 3.f + warp * 0.6f;
+            float ring = 0.5f + 0.5f * std::cos((rings - std::floor(rings)) * 6.2831853f);
+            ring = std::pow(ring, 4.f);
+            float fibre = fbm(u, v, 48, 3, 2, seed + 17u);
+            float t = 0.3f * fibre + 0.45f * ring + 0.12f * fbm(u, v, 6, 6, 2, seed + 31u);
+            Vec3 c = mix(light, dark, std::clamp(t, 0.f, 1.f));
+            img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b));
+        }
+    return img;
+}
+
+Image stone(int size, Vec3 light, Vec3 dark, uint32_t seed) {
+    Image img(size, size);
+    const int cells = 5;
+    // Jittered cell centres on a wrapping grid.
+    auto centre = [&](int i, int j) {
+        int wi = ((i % cells) + cells) % cells, wj = ((j % cells) + cells) % cells;
+        float jx = 0.2f + 0.6f * hash01(uint32_t(wi), uint32_t(wj), seed);
+        float jy = 0.2f + 0.6f * hash01(uint32_t(wi), uint32_t(wj), seed + 99u);
+        return Vec2(float(i) + jx, float(j) + jy);
+    };
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            Vec2 p((float(x) + 0.5f) / float(size) * cells, (float(y) + 0.5f) / float(size) * cells);
+            int ci = int(std::floor(p.x)), cj = int(std::floor(p.y));
+            float d1 = 1e9f, d2 = 1e9f;
+            int best = 0;
+            for (int j = cj - 1; j <= cj + 1; ++j)
+                for (int i = ci - 1; i <= ci + 1; ++i) {
+                    float d = glm::length(p - centre(i, j));
+                    if (d < d1) {
+                        d2 = d1;
+                        d1 = d;
+                        best = (((i % cells) + cells) % cells) * 31 + (((j % cells) + cells) % cells);
+                    } else if (d < d2) {
+                        d2 = d;
+                    }
+                }
+            float edge = std::clamp((d2 - d1) * 6.f, 0.f, 1.f);  // 0 in the mortar
+            float tone = hash01(uint32_t(best), 7u, seed);
+            float speck = fbm(float(x) / float(size), float(y) / float(size), 32, 32, 2, seed + 5u);
+            Vec3 c = mix(dark, light, 0.55f + 0.3f * tone + 0.15f * (speck - 0.5f) * 2.f);
+            c *= 0.72f + 0.28f * smooth(edge);
+            img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b));
+        }
+    return img;
+}
+
+Image checker(int size, int cells, Vec3 a, Vec3 b) {
+    Image img(size, size);
+    cells = std::max(cells, 1);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            bool odd = ((x * cells / std::max(size, 1)) + (y * cells / std::max(size, 1))) % 2 != 0;
+            Vec3 c = odd ? b : a;
+            img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b));
+        }
+    return img;
+}
+
+Image verticalGradient(int width, int height, Vec4 bottom, Vec4 top) {
+    Image img(width, height);
+    for (int y = 0; y < img.height; ++y) {
+        float t = img.height > 1 ? float(y) / float(img.height - 1) : 0.f;
+        t = smooth(t);
+        Vec4 c = bottom + (top - bottom) * t;
+        for (int x = 0; x < img.width; ++x) img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));
+    }
+    return img;
+}
+
+Image softDot(int size) {
+    Image img(size, size, 0xffffff00u);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float dx = (float(x) + 0.5f) / float(size) * 2.f - 1.f,
+                  dy = (float(y) + 0.5f) / float(size) * 2.f - 1.f;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp(1.f - r, 0.f, 1.f);
+            img.set(x, y, 255, 255, 255, toByte(a * a * (3.f - 2.f * a)));
+        }
+    return img;
+}
+
+namespace {
+const char* const kNames[] = {"white",   "wood",    "woodGrain",   "stone",    "checker",  "sky",
+                              "skyWarm", "skyMint", "skyLavender", "gradient", "particle", nullptr};
+
+// Four colours up the screen, bottom first, blended smoothly.
+Image skyOf(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+    const Vec3 stops[] = {hex(c0), hex(c1), hex(c2), hex(c3)};
+    const float at[] = {0.f, 0.3f, 0.62f, 1.f};
+    Image img(4, 256);
+    for (int y = 0; y < img.height; ++y) {
+        float t = float(y) / float(img.height - 1);
+        int k = 0;
+        while (k < 2 && t > at[k + 1]) ++k;
+        float s = smooth((t - at[k]) / (at[k + 1] - at[k]));
+        Vec3 c = mix(stops[k], stops[k + 1], s);
+        for (int x = 0; x < img.width; ++x) img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b));
+    }
+    return img;
+}
+}  // namespace
+
+const char* const* builtinNames() {
+    return kNames;
+}
+
+bool isBuiltin(const std::string& name) {
+    for (const char* const* n = kNames; *n; ++n)
+        if (name == *n) return true;
+    return false;
+}
+
+TextureRef builtin(const std::string& name) {
+    Image img;
+    bool smoothFilter = true;
+    if (name == "white") {
+        img = Image(1, 1);
+    } else if (name == "wood") {
+        img = woodGrain(256, hex(0xe8bb86), hex(0x9a6238));
+    } else if (name == "woodGrain") {
+        img = woodGrain(256, hex(0xffffff), hex(0xbdb6ae), 3);
+    } else if (name == "stone") {
+        img = stone(256, hex(0xe9e4dc), hex(0x8f8a84));
+    } else if (name == "checker") {
+        img = checker(64, 8, hex(0xf2f2f2), hex(0xc8c8c8));
+        smoothFilter = false;
+    } else if (name == "sky") {
+        // Warm pale horizon, soft blue up high.
+        img = skyOf(0xfdf0dc, 0xd8ecf6, 0x9fd2f2, 0x5ea9e6);
+    } else if (name == "skyWarm") {
+        img = skyOf(0xffe2c4, 0xffd0b0, 0xf7b7a8, 0xb89ad8);
+    } else if (name == "skyMint") {
+        img = skyOf(0xf4fbe8, 0xd4f3e4, 0xa6e3d8, 0x6cc3c9);
+    } else if (name == "skyLavender") {
+        img = skyOf(0xfbeffa, 0xe9def7, 0xc9c2f0, 0x9a9be0);
+    } else if (name == "gradient") {
+        img = verticalGradient(4, 256, Vec4(0.78f, 0.78f, 0.78f, 1.f), Vec4(1.f));
+    } else if (name == "particle") {
+        img = softDot(64);
+    } else {
+        return nullptr;
+    }
+    return std::make_shared<Texture>(name, std::move(img), smoothFilter);
+}
+
+}  // namespace engine::render::gen

@@ -1,0 +1,38 @@
+// Textures made in code, so blocks, platforms and skies look good without image files.
+//
+// Each generator is deterministic for its arguments. These names are generated on first lookup
+// through findTexture():
+//   "white"      1 x 1 white (the texture of an untextured material)
+//   "wood"       warm planks with grain and rings
+//   "woodGrain"  the same grain in light greys, for tinting by a material colour
+//   "stone"      soft grey cobbles
+//   "checker"    two-tone checker board
+//   "sky"        vertical gradient, pale horizon to clear blue, for a camera background sprite
+//   "skyWarm", "skyMint", "skyLavender"  the same in other moods, for colour themes
+//   "gradient"   light grey at the bottom to white at the top, for tinting by a sprite colour
+//   "particle"   soft round dot for particles
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+
+namespace engine::render::gen {
+
+// Colours here are 0..1 as they appear on screen.
+Image woodGrain(int size, Vec3 light, Vec3 dark, uint32_t seed = 1);
+Image stone(int size, Vec3 light, Vec3 dark, uint32_t seed = 2);
+Image checker(int size, int cells, Vec3 a, Vec3 b);
+// Bottom row is `bottom`, top row is `top`; smooth in between.
+Image verticalGradient(int width, int height, Vec4 bottom, Vec4 top);
+// A white disc whose alpha falls off smoothly from the centre.
+Image softDot(int size);
+
+// The generated texture with this name, or null when the name is not one of the list above.
+TextureRef builtin(const std::string& name);
+bool isBuiltin(const std::string& name);
+const char* const* builtinNames();  // null-terminated
+
+}  // namespace engine::render::gen
