@@ -15,11 +15,13 @@ TUMBRELIX_DESCRIBE(GraphicRaycaster) {}
 
 std::vector<Graphic*> GraphicRaycaster::raycast(Vec2 screenPoint) const {
     std::vector<Graphic*> hits;
+    // A raycaster sits on a canvas, or on a panel inside one (it then sees that panel only).
     auto* canvas = gameObject().getComponent<Canvas>();
+    if (!canvas) canvas = Canvas::of(gameObject());
     if (!canvas || !canvas->isActiveAndEnabled() || !isActiveAndEnabled()) return hits;
     Vec2 screen = Canvas::screenSize();
     UiNode root;
-    if (canvas->isRoot())
+    if (canvas->isRoot() && &canvas->gameObject() == &gameObject())
         root = canvas->rootNodeFor(screen);
     else if (!nodeOf(gameObject(), screen, root))
         return hits;
