@@ -7,15 +7,15 @@ data=$2
 rm -rf "$data"
 
 script='frames 60
-dump Platform:Spinner.angle Platform:Spinner.turns tag:Obstacles Counter:LaunchCounter.launches
+dump Spinner:Spinner.angle Spinner:Spinner.turns tag:Obstacles Counter:LaunchCounter.launches
 wait 8
 prefs'
 
 out=$(printf '%s\n' "$script" | "$game" --headless --scene demo --data-dir "$data" --seed 1 --script - 2>/dev/null)
 echo "$out"
 line1=$(sed -n 1p <<<"$out")
-grep -q '"Platform:Spinner.angle":45' <<<"$line1"
-grep -q '"tag:Obstacles":3' <<<"$line1"
+grep -q '"Spinner:Spinner.angle":45' <<<"$line1"
+grep -q '"tag:Obstacles":15' <<<"$line1"
 grep -q '"Counter:LaunchCounter.launches":1' <<<"$line1"
 grep -q '"plain":{"DemoLaunches":1}' <<<"$out"
 grep -q '"DemoBestTurns":1' <<<"$out"
