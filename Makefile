@@ -15,13 +15,13 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# With a display: the game in a window. Without one: says so and plays the headless demo.
+# With a display: the game in a window. Without one: says so and lets the bot play a level headless.
 play: build
 	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
 		$(GAME); \
 	else \
-		echo "No display found: running the headless demo instead of opening a window."; \
-		$(GAME) --headless --frames 600 --fps 60; \
+		echo "No display found: the bot plays level 1 headless instead of opening a window."; \
+		rm -rf $(BUILD)/play-data; $(GAME) --headless --autoplay --levels 1 --data-dir $(BUILD)/play-data; \
 	fi
 
 test: build

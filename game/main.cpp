@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
     using namespace engine;
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
-        {"boxes", "N", "boxes in the benchmark tower (default 500)"},
+        {"boxes", "N", "boxes in the benchmark tower (default 500)", true},
         {"autoplay", "", "let the bot play from the main menu (headless runs)"},
-        {"levels", "N", "levels the bot plays (default 1)"},
+        {"levels", "N", "levels the bot plays (default 1)", true},
         {"validate", "", "run the bot on every level template and report how often it clears them"},
-        {"runs", "N", "runs per template for --validate (default 10)"},
+        {"runs", "N", "runs per template for --validate (default 10)", true},
         {"templates", "LIST", "templates for --validate, comma separated (default: all)"},
     };
     app::Options options;

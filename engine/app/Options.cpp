@@ -96,6 +96,9 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
                     out.extra[e.name] = std::string(1, '1');
                 } else {
                     if (!value(v)) return fmt::format("--{} needs {}", e.name, e.value);
+                    long n = 0;
+                    if (e.number && (!parseNumber(v, n) || n < 1))
+                        return fmt::format("--{} needs a whole number, 1 or more, not '{}'", e.name, v);
                     out.extra[e.name] = v;
                 }
             }

@@ -28,6 +28,8 @@ struct Options {
         auto it = extra.find(name);
         return it == extra.end() ? def : it->second;
     }
+    // The option as a whole number; `def` when it was not given. A value that is not a whole
+    // number is refused by parseOptions for options declared with `number`.
     long getLong(const std::string& name, long def) const;
 };
 
@@ -36,6 +38,7 @@ struct ExtraOption {
     std::string name;   // without "--"
     std::string value;  // placeholder shown in --help, e.g. "N"; empty for a flag
     std::string help;
+    bool number = false;  // the value must be a whole number, 1 or more
 };
 
 // Parses argv. Returns an error message, or an empty string when the options are good.

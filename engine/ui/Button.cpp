@@ -69,7 +69,7 @@ Button* buttonAt(Vec2 screenPoint) {
 // Presses and releases of the primary pointer, once a frame whichever raycaster runs first. It
 // lives in the world as a system, so a press never outlives its world.
 struct PointerDispatch : System {
-    uint64_t frame = 0;
+    uint64_t frame = UINT64_MAX;  // no frame handled yet, so the very first one counts too
     Ref<Button> pressed;
 
     void run(World& w) {

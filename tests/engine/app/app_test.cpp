@@ -77,7 +77,7 @@ protected:
 }  // namespace
 
 TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
-    std::vector<app::ExtraOption> extras{{"bench", "NAME", "benchmark"}, {"autoplay", "", "bot"}};
+    std::vector<app::ExtraOption> extras{{"bench", "NAME", "benchmark"}, {"autoplay", "", "bot"}, {"runs", "N", "runs", true}};
     const char* argv[] = {"tumbrelix", "--headless", "--fps", "30",       "--frames",  "12",     "--seed", "9",
                           "--window",  "800x600",    "--bench", "tower", "--autoplay", "--script", "-"};
     app::Options o;
@@ -99,7 +99,8 @@ TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
     };
     for (const Bad& b : {Bad{{"--fps", "0"}, "--fps"}, Bad{{"--frames", "-3"}, "--frames"},
                          Bad{{"--window", "big"}, "--window"}, Bad{{"--seed"}, "--seed"},
-                         Bad{{"--bench"}, "--bench needs NAME"}, Bad{{"--fly"}, "unknown option '--fly'"}}) {
+                         Bad{{"--bench"}, "--bench needs NAME"}, Bad{{"--fly"}, "unknown option '--fly'"},
+                         Bad{{"--runs", "abc"}, "--runs needs a whole number"}, Bad{{"--runs", "0"}, "not '0'"}}) {
         std::vector<const char*> av{"tumbrelix"};
         av.insert(av.end(), b.args.begin(), b.args.end());
         app::Options bad;
