@@ -217,6 +217,7 @@ TEST_F(GameScene, EveryLevelTemplateStandsStillOnThePlatform) {
         for (auto& t : *list) listed.insert(t.name);
     std::set<render::Material*> themed;
     for (auto& m : canvas().obstacleMaterials) themed.insert(m.get());
+    themed.insert(canvas().glassMaterial.get());  // glass blocks take the block texture too
 
     auto names = templateNames();
     ASSERT_GE(names.size(), 16u);
