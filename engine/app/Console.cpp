@@ -1,6 +1,7 @@
 #include "engine/app/Console.h"
 
 #include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 
@@ -183,6 +184,29 @@ bool Console::execute(const std::string& line, std::string& error) {
         if (!app_.platform().screenshot(file, error)) return false;
         log::info("screenshot saved to {}", file.string());
         return true;
+    }
+    if (cmd == "set") {
+        // set pref:Key N | set secure:Key N | set secure:Key true|false   (QA: prepare a state)
+        if (!want(2, "set pref:KEY N | set secure:KEY N|true|false")) return false;
+        const std::string& key = args[0];
+        const std::string& v = args[1];
+        long long n = 0;
+        bool isNumber = number(v, n) && n >= INT32_MIN && n <= INT32_MAX;
+        if (key.rfind("pref:", 0) == 0 && key.size() > 5 && isNumber) {
+            app_.stores().plain().setInt(key.substr(5), int(n));
+            return true;
+        }
+        if (key.rfind("secure:", 0) == 0 && key.size() > 7 && (isNumber || v == "true" || v == "false")) {
+            auto& secure = app_.stores().secure();
+            if (isNumber)
+                secure.setInt(key.substr(7), int(n));
+            else
+                secure.setBool(key.substr(7), v == "true");
+            return true;
+        }
+        error = "set needs pref:KEY or secure:KEY and a whole number (or true/false for secure), not '" + key +
+                " " + v + "'";
+        return false;
     }
     if (cmd == "quit") {
         app_.requestQuit(0);

@@ -12,6 +12,7 @@
 //                         pref:Key / secure:Key    a value in the plain or the protected store
 //                       (modules add their own prefixes, such as visible:View)
 //   prefs               print both stores, decrypted, as one JSON line
+//   set pref:KEY N      store a value (also secure:KEY N, secure:KEY true|false), to prepare a state
 //   screenshot FILE     save a PNG of the window
 //   quit                end the run
 // Blank lines and lines starting with '#' are skipped. An unknown command or a bad argument stops

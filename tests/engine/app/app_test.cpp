@@ -113,7 +113,8 @@ TEST_F(Runner, DumpReadsFieldsTagsActivityAndStores) {
     storage::stores().plain().setInt("TimesLaunched", 3);
     storage::stores().secure().setInt("LevelSet", 4);
     storage::stores().secure().setBool("FirstTimeBonus", false);
-    ASSERT_EQ(script("frames 2\n"
+    ASSERT_EQ(script("set secure:IAPBomb 3\nset secure:Rated true\nset pref:Launches 2\n"
+                     "frames 2\n"
                      "click Panel/Button\n"
                      "dump Panel:Clicky.title Button:Clicky.clicks tag:Views active:Closed pref:TimesLaunched "
                      "secure:LevelSet secure:FirstTimeBonus secure:Missing\n"
@@ -134,6 +135,9 @@ TEST_F(Runner, DumpReadsFieldsTagsActivityAndStores) {
     auto prefs = nlohmann::json::parse(out[2]);
     EXPECT_EQ(prefs["plain"]["TimesLaunched"], 3);
     EXPECT_EQ(prefs["secure"]["LevelSet"], 4);
+    EXPECT_EQ(prefs["secure"]["IAPBomb"], 3);
+    EXPECT_EQ(prefs["secure"]["Rated"], true);
+    EXPECT_EQ(prefs["plain"]["Launches"], 2);
 }
 
 TEST_F(Runner, TapIsSeenAsOnePressAndOneRelease) {
@@ -168,7 +172,8 @@ TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
                           Case{"dump Panel:Missing\n", "has no component Missing"},
                           Case{"dump nonsense\n", "is not Object:Component"},
                           Case{"dump \"Panel\n", "quote is not closed"},
-                          Case{"screenshot a.png\n", "headless run has no window"}}) {
+                          Case{"screenshot a.png\n", "headless run has no window"},
+                          Case{"set secure:Level x\n", "set needs pref:KEY or secure:KEY"}}) {
         std::vector<std::string> errors;
         engine::log::setSink([&](LogLevel l, std::string_view s) {
             if (l == LogLevel::Error) errors.emplace_back(s);
