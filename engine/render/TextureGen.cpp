@@ -6,8 +6,6 @@
 
 namespace engine::render::gen {
 
-namespace {
-
 uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
     uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
     h ^= h >> 13;
@@ -19,7 +17,7 @@ float hash01(uint32_t x, uint32_t y, uint32_t seed) {
     return float(hash(x, y, seed) & 0xffffffu) / float(0xffffff);
 }
 
-float smooth(float t) {
+static float smooth(float t) {
     return t * t * (3.f - 2.f * t);
 }
 
@@ -50,6 +48,8 @@ float fbm(float u, float v, int px, int py, int octaves, uint32_t seed) {
     }
     return sum / norm;
 }
+
+namespace {
 
 uint8_t toByte(float v) {
     return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);

@@ -22,6 +22,13 @@
 namespace engine::render::gen {
 
 // Colours here are 0..1 as they appear on screen.
+// Lattice noise shared by every texture painter: a hash in [0, 1], value noise that repeats every
+// `periodX` by `periodY` cells (so textures tile), and octaves of it over u, v in 0..1.
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed);
+float hash01(uint32_t x, uint32_t y, uint32_t seed);
+float tiledNoise(float x, float y, int periodX, int periodY, uint32_t seed);
+float fbm(float u, float v, int px, int py, int octaves, uint32_t seed);
+
 Image woodGrain(int size, Vec3 light, Vec3 dark, uint32_t seed = 1);
 Image stone(int size, Vec3 light, Vec3 dark, uint32_t seed = 2);
 Image checker(int size, int cells, Vec3 a, Vec3 b);

@@ -67,41 +67,8 @@ Vec3 mix(Vec3 a, Vec3 b, float t) {
 
 // ---- Noise ------------------------------------------------------------------------------------
 
-uint32_t hash(int x, int y, uint32_t seed) {
-    uint32_t h = uint32_t(x) * 0x8da6b343u ^ uint32_t(y) * 0xd8163841u ^ (seed + 1u) * 0xcb1ab31fu;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h;
-}
-float hash01(int x, int y, uint32_t seed) {
-    return float(hash(x, y, seed) & 0xffffffu) / float(0xffffff);
-}
-
-// Value noise on a lattice that wraps every `px` by `py` cells, so textures tile.
-float noise(float x, float y, int px, int py, uint32_t seed) {
-    float fx = std::floor(x), fy = std::floor(y);
-    int ix = int(fx), iy = int(fy);
-    float tx = x - fx, ty = y - fy;
-    tx = tx * tx * (3.f - 2.f * tx);
-    ty = ty * ty * (3.f - 2.f * ty);
-    auto at = [&](int i, int j) { return hash01(((i % px) + px) % px, ((j % py) + py) % py, seed); };
-    float a = at(ix, iy), b = at(ix + 1, iy), c = at(ix, iy + 1), d = at(ix + 1, iy + 1);
-    float lo = a + (b - a) * tx, hi = c + (d - c) * tx;
-    return lo + (hi - lo) * ty;
-}
-
-// Octaves of noise over u, v in 0..1 with `px` by `py` cells at the coarsest one.
-float fbm(float u, float v, int px, int py, int octaves, uint32_t seed) {
-    float sum = 0.f, amp = 0.5f, norm = 0.f;
-    for (int o = 0; o < octaves; ++o) {
-        int s = 1 << o;
-        sum += amp * noise(u * float(px * s), v * float(py * s), px * s, py * s, seed + uint32_t(o) * 7u);
-        norm += amp;
-        amp *= 0.5f;
-    }
-    return sum / norm;
-}
+using engine::render::gen::fbm;
+float hash01(int x, int y, uint32_t seed) { return engine::render::gen::hash01(uint32_t(x), uint32_t(y), seed); }
 
 // ---- Shapes -----------------------------------------------------------------------------------
 // Signed distances in pixels (negative inside), with the pixel box they can cover.
