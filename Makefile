@@ -32,7 +32,15 @@ asan-test:
 
 bench: deps
 	@$(MAKE) --no-print-directory build PRESET=release
-	@for b in $(BUILD)/bench/*/*_bench; do echo "== $$b"; $$b || exit 1; done
+	@# Without a display the benchmarks that draw run under Xvfb.
+	@for b in build/release/bench/*/*_bench; do \
+		echo "== $$b"; \
+		if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+			xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; \
+		else \
+			$$b || exit 1; \
+		fi; \
+	done
 
 clean:
 	rm -rf build
