@@ -8,6 +8,7 @@
 #include "game/stage/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
+#include "platform/rating/RatePrompt.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -122,6 +123,8 @@ void CannonController::MouseInput() {
         // A press on the heads-up display, or in the strip along the bottom, is not a shot.
         if (_Caster && !_Caster->raycast(at).empty()) return;
         if (at.y < 120.f) return;
+        // The rating prompt is a modal dialog: a tap on it is never a shot.
+        if (auto* rate = platform::RatePrompt::instance(); rate && rate->showing()) return;
         fire(at);
     }
     TextUpdate();

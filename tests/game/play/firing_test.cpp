@@ -3,6 +3,7 @@
 
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Text.h"
+#include "platform/rating/RatePrompt.h"
 
 using namespace engine;
 
@@ -32,6 +33,17 @@ TEST_F(PlayFixture, APressOnTheHeadsUpDisplay) {
     tap(500, 900);  // no balls: the out-of-ammo sound plays there too
     EXPECT_EQ(clipOf("Cannon"), "empty");
     EXPECT_TRUE(obj("Cannon")->getComponent<audio::AudioSource>()->isPlaying());
+}
+
+TEST_F(PlayFixture, NoShotWhileTheRatingPromptIsUp) {
+    auto& rate = world->createObject("Rate").addComponent<platform::RatePrompt>();
+    cannon().NumShoots = 3;
+    rate.forceShow();
+    tap(300, 500);
+    EXPECT_EQ(cannon().NumShoots, 3);
+    rate.later();
+    tap(300, 500);
+    EXPECT_EQ(cannon().NumShoots, 2);
 }
 
 TEST_F(PlayFixture, ADoubleShotPushesBothBallsAlike) {
