@@ -108,44 +108,42 @@ class SphereCollider : public Collider {
     float radius_ = 0.5f;
 };
 
-class CylinderCollider : public Collider {
-    TUMBRELIX_COMPONENT(CylinderCollider)
+// A shape round about the object's local Y axis: a radius and a height (cylinder, capsule).
+class AxialCollider : public Collider {
   public:
     float radius() const { return radius_; }
     void setRadius(float r);
     float height() const { return height_; }
     void setHeight(float h);
+
+  protected:
+    explicit AxialCollider(float height) : height_(height) {}
+    // Reflected as "radius" and "height" by the shapes below.
+    detail::Positive radiusField() const;
+    void setRadiusField(detail::Positive v);
+    detail::Positive heightField() const;
+    void setHeightField(detail::Positive v);
+    float radius_ = 0.5f;
+    float height_;
+};
+
+class CylinderCollider : public AxialCollider {
+    TUMBRELIX_COMPONENT(CylinderCollider)
+  public:
+    CylinderCollider() : AxialCollider(1.f) {}
     detail::ShapeDesc shape() const override {
         return {detail::ShapeKind::Cylinder, Vec3(radius_, height_, 0.f)};
     }
-
-  private:
-    detail::Positive radiusField() const;
-    void setRadiusField(detail::Positive v);
-    detail::Positive heightField() const;
-    void setHeightField(detail::Positive v);
-    float radius_ = 0.5f;
-    float height_ = 1.f;
 };
 
-class CapsuleCollider : public Collider {
+// Height is tip to tip.
+class CapsuleCollider : public AxialCollider {
     TUMBRELIX_COMPONENT(CapsuleCollider)
   public:
-    float radius() const { return radius_; }
-    void setRadius(float r);
-    float height() const { return height_; }
-    void setHeight(float h);
+    CapsuleCollider() : AxialCollider(2.f) {}
     detail::ShapeDesc shape() const override {
         return {detail::ShapeKind::Capsule, Vec3(radius_, height_, 0.f)};
     }
-
-  private:
-    detail::Positive radiusField() const;
-    void setRadiusField(detail::Positive v);
-    detail::Positive heightField() const;
-    void setHeightField(detail::Positive v);
-    float radius_ = 0.5f;
-    float height_ = 2.f;
 };
 
 }  // namespace engine::physics

@@ -239,62 +239,39 @@ void SphereCollider::setRadiusField(detail::Positive v) {
     setRadius(v.value);
 }
 
+void AxialCollider::setRadius(float r) {
+    if (!accept(positive(r), *this, "radius", r)) return;
+    radius_ = r;
+    shapeChanged();
+}
+void AxialCollider::setHeight(float h) {
+    if (!accept(positive(h), *this, "height", h)) return;
+    height_ = h;
+    shapeChanged();
+}
+detail::Positive AxialCollider::radiusField() const {
+    return {radius_};
+}
+void AxialCollider::setRadiusField(detail::Positive v) {
+    setRadius(v.value);
+}
+detail::Positive AxialCollider::heightField() const {
+    return {height_};
+}
+void AxialCollider::setHeightField(detail::Positive v) {
+    setHeight(v.value);
+}
+
 TUMBRELIX_DESCRIBE(CylinderCollider) {
     t.base(Collider::staticType());
     t.property<detail::Positive>("radius", &CylinderCollider::radiusField, &CylinderCollider::setRadiusField);
     t.property<detail::Positive>("height", &CylinderCollider::heightField, &CylinderCollider::setHeightField);
 }
 
-void CylinderCollider::setRadius(float r) {
-    if (!accept(positive(r), *this, "radius", r)) return;
-    radius_ = r;
-    shapeChanged();
-}
-void CylinderCollider::setHeight(float h) {
-    if (!accept(positive(h), *this, "height", h)) return;
-    height_ = h;
-    shapeChanged();
-}
-detail::Positive CylinderCollider::radiusField() const {
-    return {radius_};
-}
-void CylinderCollider::setRadiusField(detail::Positive v) {
-    setRadius(v.value);
-}
-detail::Positive CylinderCollider::heightField() const {
-    return {height_};
-}
-void CylinderCollider::setHeightField(detail::Positive v) {
-    setHeight(v.value);
-}
-
 TUMBRELIX_DESCRIBE(CapsuleCollider) {
     t.base(Collider::staticType());
     t.property<detail::Positive>("radius", &CapsuleCollider::radiusField, &CapsuleCollider::setRadiusField);
     t.property<detail::Positive>("height", &CapsuleCollider::heightField, &CapsuleCollider::setHeightField);
-}
-
-void CapsuleCollider::setRadius(float r) {
-    if (!accept(positive(r), *this, "radius", r)) return;
-    radius_ = r;
-    shapeChanged();
-}
-void CapsuleCollider::setHeight(float h) {
-    if (!accept(positive(h), *this, "height", h)) return;
-    height_ = h;
-    shapeChanged();
-}
-detail::Positive CapsuleCollider::radiusField() const {
-    return {radius_};
-}
-void CapsuleCollider::setRadiusField(detail::Positive v) {
-    setRadius(v.value);
-}
-detail::Positive CapsuleCollider::heightField() const {
-    return {height_};
-}
-void CapsuleCollider::setHeightField(detail::Positive v) {
-    setHeight(v.value);
 }
 
 }  // namespace engine::physics
