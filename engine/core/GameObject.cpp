@@ -178,7 +178,9 @@ void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
     if (building_) return;
+    if (on) ++world_->switchingOnByHand_;
     world_->refreshActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
+    if (on) --world_->switchingOnByHand_;
 }
 
 void GameObject::dontDestroyOnLoad() {

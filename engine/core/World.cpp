@@ -106,6 +106,16 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
     return o;
 }
 
+namespace {
+// Objects built or components attached inside a hand activation come to life on their own terms.
+struct HandActivationPause {
+    explicit HandActivationPause(int& depth) : depth_(depth), saved_(depth) { depth_ = 0; }
+    ~HandActivationPause() { depth_ = saved_; }
+    int& depth_;
+    int saved_;
+};
+}  // namespace
+
 GameObject& World::createBuildingObject(std::string name, GameObject* parent) {
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this));
     GameObject& o = *owned;
@@ -129,12 +139,14 @@ void World::finishBuilding(GameObject& root) {
         for (auto* c : o->children_) stack.push_back(c);
     }
     GameObject* p = root.parent_;
+    HandActivationPause notByHand(switchingOnByHand_);
     refreshActive(root, p ? p->activeInHierarchy_ : true);
 }
 
 void World::componentAttached(Component& c) {
     GameObject& o = *c.object_;
     if (!o.activeInHierarchy_) return;
+    HandActivationPause notByHand(switchingOnByHand_);
     c.awoken_ = true;
     c.awake();
     if (c.destroyed_ || !o.activeInHierarchy_) return;

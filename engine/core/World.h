@@ -126,6 +126,10 @@ public:
     // Runs hooks for objects the loader built inactive-in-waiting (see GameObject::building_).
     void finishBuilding(GameObject& root);
     GameObject& createBuildingObject(std::string name, GameObject* parent);
+    // True while hooks run because code switched an object on with setActive(true), as opposed to
+    // an object coming to life with its scene, its template or addComponent. A view that starts
+    // hidden uses it to tell "appear now" from "hide yourself at start".
+    bool switchingOnByHand() const { return switchingOnByHand_ > 0; }
 
 private:
     friend class GameObject;
@@ -214,6 +218,7 @@ private:
     std::string activeScene_;
     std::string pendingScene_;
     bool scenePending_ = false;
+    int switchingOnByHand_ = 0;
     World* previous_ = nullptr;
 };
 

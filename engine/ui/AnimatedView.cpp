@@ -57,8 +57,15 @@ void AnimatedView::applyStart() {
 }
 
 void AnimatedView::awake() {
-    if (!settled_) applyStart();
     awoken_ = true;
+    if (settled_) return;
+    // A view that starts hidden and is first switched on by code (setActive) is being asked to
+    // appear; hiding it again here would leave it switched off and deaf to a following "Show".
+    if (!startVisible && world().switchingOnByHand()) {
+        show();
+        return;
+    }
+    applyStart();
 }
 
 void AnimatedView::start() {

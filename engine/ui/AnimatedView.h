@@ -1,7 +1,8 @@
 // A panel that shows and hides with a fade (its CanvasGroup's alpha) and a scale from 0.8 to 1.
 // It runs on real time, so menus work while the game is paused. The view counts as visible from
 // the start of show() until hide() is called; once hidden it is deactivated, and once shown it is
-// fully opaque, at scale 1 and interactable.
+// fully opaque, at scale 1 and interactable. Switching the object on by code (setActive) shows it
+// as well, so a panel activated and then sent "Show" by message appears either way.
 #pragma once
 
 #include "engine/core/Component.h"

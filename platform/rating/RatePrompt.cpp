@@ -13,14 +13,16 @@ constexpr const char* kEvents = "RatePromptEvents";
 constexpr const char* kFirstLaunch = "RatePromptFirstLaunch";
 constexpr const char* kFinished = "RatePromptFinished";
 
-engine::storage::PlainStore& plain() { return engine::storage::stores().plain(); }
+engine::storage::PlainStore& plain() {
+    return engine::storage::stores().plain();
+}
 }  // namespace
 
 RatePrompt* RatePrompt::instance_ = nullptr;
 std::function<int64_t()> RatePrompt::clock = [] {
-    return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count());
+    return int64_t(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 };
 
 TUMBRELIX_DESCRIBE(RatePrompt) {
@@ -32,7 +34,9 @@ TUMBRELIX_DESCRIBE(RatePrompt) {
     t.method("Never", &RatePrompt::never);
 }
 
-RatePrompt* RatePrompt::instance() { return instance_; }
+RatePrompt* RatePrompt::instance() {
+    return instance_;
+}
 
 void RatePrompt::awake() {
     instance_ = this;
@@ -43,9 +47,15 @@ void RatePrompt::onDestroy() {
     if (instance_ == this) instance_ = nullptr;
 }
 
-void RatePrompt::incrementCustomEventCount() { plain().setInt(kEvents, customEventCount() + 1); }
-int RatePrompt::customEventCount() const { return plain().getInt(kEvents, 0); }
-bool RatePrompt::finished() const { return plain().getInt(kFinished, 0) != 0; }
+void RatePrompt::incrementCustomEventCount() {
+    plain().setInt(kEvents, customEventCount() + 1);
+}
+int RatePrompt::customEventCount() const {
+    return plain().getInt(kEvents, 0);
+}
+bool RatePrompt::finished() const {
+    return plain().getInt(kFinished, 0) != 0;
+}
 
 bool RatePrompt::conditionsMet() const {
     if (finished()) return false;
@@ -61,21 +71,24 @@ bool RatePrompt::conditionsMet() const {
 
 bool RatePrompt::showIfConditionsMet() {
     if (showing_ || !conditionsMet()) return false;
-    show();
-    return true;
+    return show();
 }
 
 void RatePrompt::forceShow() {
     if (!showing_) show();
 }
 
-void RatePrompt::show() {
+bool RatePrompt::show() {
+    // Without a panel there is nothing to answer, and a prompt counted as up would block play.
+    if (!panel) {
+        engine::log::warn("rate prompt: no panel to show");
+        return false;
+    }
     showing_ = true;
     engine::log::info("rate prompt shown");
-    if (panel) {
-        panel->setActive(true);
-        panel->sendMessage("Show");
-    }
+    panel->setActive(true);
+    panel->sendMessage("Show");
+    return true;
 }
 
 void RatePrompt::hide() {

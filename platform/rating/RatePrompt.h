@@ -15,7 +15,7 @@ namespace platform {
 
 class RatePrompt : public engine::Component {
     TUMBRELIX_COMPONENT(RatePrompt)
-public:
+  public:
     engine::ObjectRef panel;  // a view with Show and Hide
     int eventsBeforePrompt = 3;
     float daysBeforePrompt = 1.f;
@@ -41,8 +41,8 @@ public:
     void later();
     void never();
 
-private:
-    void show();
+  private:
+    bool show();
     void hide();
     bool showing_ = false;
     static RatePrompt* instance_;

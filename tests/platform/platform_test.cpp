@@ -37,7 +37,8 @@ struct TempStores {
 Localization gameTerms() {
     Localization l;
     std::string error;
-    EXPECT_TRUE(l.load(std::filesystem::path(TUMBRELIX_ASSET_DIR) / "localization" / "terms.json", error)) << error;
+    EXPECT_TRUE(l.load(std::filesystem::path(TUMBRELIX_ASSET_DIR) / "localization" / "terms.json", error))
+        << error;
     return l;
 }
 
@@ -46,8 +47,8 @@ Localization gameTerms() {
 TEST(Localization, EveryGameTermHasEveryLanguage) {
     Localization l = gameTerms();
     ASSERT_EQ(l.languages().size(), 6u);
-    for (const char* term : {"Best Score", "LEVEL", "Score", "Extra Balls", "Balance", "Earned Bomb", "Earned Balls",
-                             "Duplicated Bonus Bomb", "Duplicated Bonus Balls", "NO BALLS"}) {
+    for (const char* term : {"Best Score", "LEVEL", "Score", "Extra Balls", "Balance", "Earned Bomb",
+                             "Earned Balls", "Duplicated Bonus Bomb", "Duplicated Bonus Balls", "NO BALLS"}) {
         ASSERT_TRUE(l.hasTerm(term)) << term;
         for (auto& lang : l.languages()) {
             ASSERT_TRUE(l.setLanguage(lang));
@@ -103,8 +104,10 @@ TEST(Localization, BadFilesNameTheEntry) {
         const char* says;
     };
     for (const Case& c : {Case{"{", "not valid JSON"}, Case{R"({"terms": {}})", "field 'languages'"},
-                          Case{R"({"languages": ["English"], "terms": {"A": {"Elvish": "x"}}})", "term 'A': unknown language 'Elvish'"},
-                          Case{R"({"languages": ["English"], "terms": {"A": {"English": 3}}})", "term 'A': field 'English'"}}) {
+                          Case{R"({"languages": ["English"], "terms": {"A": {"Elvish": "x"}}})",
+                               "term 'A': unknown language 'Elvish'"},
+                          Case{R"({"languages": ["English"], "terms": {"A": {"English": 3}}})",
+                               "term 'A': field 'English'"}}) {
         std::ofstream(file) << c.text;
         Localization l = gameTerms();
         std::string error;
@@ -121,6 +124,9 @@ TEST(RatePrompt, ShowsWhenItsConditionsAllowAndNeverAfterNever) {
     platform::RatePrompt::clock = [&] { return now; };
     World w;
     auto& p = w.createObject("Rate").addComponent<platform::RatePrompt>();
+    p.forceShow();  // no panel to show: nothing is up, so nothing may block play
+    EXPECT_FALSE(p.showing());
+    p.panel = &w.createObject("RatePanel");
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(p.showIfConditionsMet());
         p.incrementCustomEventCount();
@@ -158,8 +164,8 @@ TEST(CameraShake, MovesSmoothlyAndLeavesTheCameraWhereItWas) {
         biggestStep = std::max(biggestStep, glm::length(p - last));
         last = p;
     }
-    EXPECT_GT(biggest, 0.05f);                 // it shook
-    EXPECT_LT(biggestStep, biggest * 0.5f);    // as smooth motion, not frame-to-frame jitter
+    EXPECT_GT(biggest, 0.05f);               // it shook
+    EXPECT_LT(biggestStep, biggest * 0.5f);  // as smooth motion, not frame-to-frame jitter
     EXPECT_EQ(shake.activeShakes(), 0);
     EXPECT_LT(glm::length(cam.transform().position() - Vec3(0, 5, 10)), 1e-5f);
     EXPECT_LT(glm::length(toEulerDegrees(cam.transform().rotation()) - Vec3(-20, 0, 0)), 1e-3f);

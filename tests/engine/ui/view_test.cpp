@@ -100,6 +100,26 @@ TEST(AnimatedView, StartsVisibleByDefaultAndShowsWhenSwitchedOnDirectly) {
     EXPECT_FLOAT_EQ(o.getComponent<CanvasGroup>()->alpha, 1.f);
 }
 
+// A panel kept switched off in the scene file wakes up for the first time when code switches it on;
+// it must stay on and show, not hide itself as a view that starts hidden does at load.
+TEST(MenuScene, APanelSwitchedOnByCodeAppearsAndHearsShow) {
+    UiScene ui;
+    scene::load(ui.world, std::filesystem::path(TUMBRELIX_TEST_DATA) / "data" / "menu.json");
+    ui.frame();
+    GameObject* prompt = findAnyObject(ui.world, "Canvas/Prompt");
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_FALSE(prompt->activeSelf());
+
+    prompt->setActive(true);
+    prompt->sendMessage("Show");
+    EXPECT_TRUE(prompt->activeSelf());
+    EXPECT_EQ(viewVisible(*prompt), true);
+    ui.run(0.3f);
+    EXPECT_TRUE(prompt->activeSelf());
+    EXPECT_FLOAT_EQ(prompt->getComponent<CanvasGroup>()->alpha, 1.f);
+    EXPECT_FALSE(findAnyObject(ui.world, "Canvas/Menu")->activeSelf());  // hidden at load, still hidden
+}
+
 TEST(MenuScene, FieldsByNameAndAButtonThatOpensAView) {
     UiScene ui;  // the fixture's own canvas sits alongside the loaded one
     scene::load(ui.world, std::filesystem::path(TUMBRELIX_TEST_DATA) / "data" / "menu.json");

@@ -37,6 +37,7 @@ TEST_F(PlayFixture, APressOnTheHeadsUpDisplay) {
 
 TEST_F(PlayFixture, NoShotWhileTheRatingPromptIsUp) {
     auto& rate = world->createObject("Rate").addComponent<platform::RatePrompt>();
+    rate.panel = &world->createObject("RatePanel");
     cannon().NumShoots = 3;
     rate.forceShow();
     tap(300, 500);
