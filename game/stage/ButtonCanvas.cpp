@@ -316,7 +316,13 @@ void ButtonCanvas::Restart() {
     if (player) player->start_ = false;
 }
 
-void ButtonCanvas::AddScore() { score += 1; }
+// The best score follows the score up at once: a player who keeps winning would otherwise see a
+// best below his current score until he first loses.
+void ButtonCanvas::AddScore() {
+    score += 1;
+    auto& secure = stores().secure();
+    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+}
 
 void ButtonCanvas::SetScore() { stores().secure().setInt("Score", score); }
 

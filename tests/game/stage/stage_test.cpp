@@ -171,6 +171,22 @@ TEST_F(Stage, BossSubLevelThenLevelWonAndNextLevel) {
     EXPECT_EQ(text("HUD/To"), "3");
 }
 
+TEST_F(Stage, TheBestScoreRisesAsSoonAsTheScorePassesIt) {
+    secure().setInt("Score", 4);
+    secure().setInt("BestScore", 5);
+    launch();
+    bc().Play();
+    bc().AddScore();
+    EXPECT_EQ(secure().getInt("BestScore", 0), 5);  // 5 is not passed yet
+    bc().AddScore();
+    bc().AddScore();
+    EXPECT_EQ(secure().getInt("BestScore", 0), 7);
+    clearObstacles();
+    frame();  // a won sub-level loses nothing of it
+    EXPECT_EQ(secure().getInt("BestScore", 0), 7);
+    EXPECT_EQ(text("Menu/Best"), "BEST: 7");
+}
+
 TEST_F(Stage, CountdownTimingPauseAndTheWinCheckFirst) {
     secure().setInt("BestScore", 3);
     secure().setInt("IAPBalls", 4);
