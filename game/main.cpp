@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
         std::cout << app::usage(extras);
         return 0;
     }
+    log::setStderrLevel(options.verbose ? LogLevel::Debug : LogLevel::Warning);
     assets::setRoot(assetRoot());
     game::registerGameLook();
 

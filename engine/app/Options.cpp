@@ -36,7 +36,9 @@ std::string usage(const std::vector<ExtraOption>& extras) {
         "  --scene FILE        start with this scene (a name under assets/scenes or a path)\n"
         "  --script FILE       run automation commands from FILE (- for standard input)\n"
         "  --window WxH        window size in pixels (default 540x960)\n"
-        "  --screenshot FILE   after the last of --frames, save a PNG of the window\n";
+        "  --screenshot FILE   after the last of --frames, save a PNG of the window\n"
+        "  --verbose           print every log line to the terminal (default: warnings and errors;\n"
+        "                      the log file in the data folder keeps every line)\n";
     for (auto& e : extras) {
         std::string left = e.value.empty() ? fmt::format("--{}", e.name) : fmt::format("--{} {}", e.name, e.value);
         u += fmt::format("  {:<19} {}\n", left, e.help);
@@ -56,6 +58,8 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
         std::string v;
         if (a == "--headless") {
             out.headless = true;
+        } else if (a == "--verbose" || a == "-v") {
+            out.verbose = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
         } else if (a == "--fps") {

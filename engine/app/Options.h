@@ -13,6 +13,7 @@ namespace engine::app {
 struct Options {
     bool headless = false;
     bool help = false;
+    bool verbose = false;  // every log line on the terminal, not only warnings and errors
     int fps = 60;
     long frames = -1;  // stop after this many frames; -1 runs until quit or the script ends
     std::optional<uint64_t> seed;

@@ -7,11 +7,12 @@ namespace engine::log {
 namespace {
 std::mutex mutex_;
 std::FILE* file_ = nullptr;
-LogLevel stderrLevel_ = LogLevel::Info;
+LogLevel stderrLevel_ = LogLevel::Warning;
 std::function<void(LogLevel, std::string_view)> sink_;
 
 const char* prefix(LogLevel level) {
     switch (level) {
+        case LogLevel::Debug: return "debug: ";
         case LogLevel::Info: return "";
         case LogLevel::Warning: return "warning: ";
         case LogLevel::Error: return "error: ";
@@ -35,6 +36,7 @@ void closeFile() {
 }
 
 void setStderrLevel(LogLevel level) { stderrLevel_ = level; }
+LogLevel stderrLevel() { return stderrLevel_; }
 
 void setSink(std::function<void(LogLevel, std::string_view)> sink) {
     std::lock_guard lock(mutex_);

@@ -1031,10 +1031,11 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
 }
 
 int runValidator(const engine::app::Options& base, const ValidateOptions& options) {
-    engine::log::setStderrLevel(engine::LogLevel::Warning);
+    engine::LogLevel was = engine::log::stderrLevel();
+    engine::log::setStderrLevel(std::max(was, engine::LogLevel::Warning));
     std::string error;
     auto figures = validateTemplates(base, options, error);
-    engine::log::setStderrLevel(engine::LogLevel::Info);
+    engine::log::setStderrLevel(was);
     if (!error.empty()) {
         engine::log::error("validate: {}", error);
         return 2;

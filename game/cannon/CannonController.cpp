@@ -119,7 +119,7 @@ void CannonController::MouseInput() {
     }
     if (pressed && NumShoots >= 1 && start_) {
         engine::Vec2 at = in.pointerPosition();
-        engine::log::info("Caster: {}", _Caster ? _Caster->gameObject().name() : std::string("none"));
+        engine::log::debug("Caster: {}", _Caster ? _Caster->gameObject().name() : std::string("none"));
         // A press on the heads-up display, or in the strip along the bottom, is not a shot.
         if (_Caster && !_Caster->raycast(at).empty()) return;
         if (at.y < 120.f) return;
@@ -174,7 +174,7 @@ void CannonController::fire(engine::Vec2 pointer) {
         rb1 = extra;
         playShot();
         if (main) {
-            engine::log::info("----{}", main->gameObject().name());
+            engine::log::debug("----{}", main->gameObject().name());
             engine::Vec3 push = main->transform().forward() * strength;
             main->addForce(push, engine::physics::ForceMode::Force);
             // The extra ball flies parallel to the main one, pushed along the main ball's aim.
@@ -213,7 +213,7 @@ void CannonController::HitBoom() {
     }
     auto& secure = stores().secure();
     secure.setInt("IAPBomb", secure.getInt("IAPBomb", 0) - 1);
-    engine::log::info("{}Bomb", secure.getInt("IAPBomb", 0));
+    engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
     if (boomButton) boomButton->interactable = secure.getInt("IAPBomb", 0) > 0;
     startRoutine(HitBoomDelay());
 }
@@ -222,7 +222,7 @@ engine::Routine CannonController::HitBoomDelay() {
     co_await engine::waitSeconds(2.0);
     std::vector<engine::GameObject*> found = world().findAllWithTag("Obstacles");
     int n = int(found.size());
-    engine::log::info("{}Lenght", n);
+    engine::log::debug("{}Lenght", n);
     engine::input::current().vibrate();
     // Four blast effects on obstacles other than the first. With fewer than two obstacles there
     // is none to draw, so the effects are left out; the pushes below still happen.

@@ -64,7 +64,7 @@ void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
 void BoomHitEffect::start() {
     obstacles.clear();
     for (auto* o : world().findAllWithTag("Obstacles")) obstacles.emplace_back(o);
-    engine::log::info("{}Lenght", obstacles.size());
+    engine::log::debug("{}Lenght", obstacles.size());
 }
 
 void BoomHitEffect::onCollisionEnter(const engine::Collision& c) {
