@@ -26,6 +26,25 @@ App::~App() {
 
 input::Input& App::input() { return input::current(); }
 
+namespace {
+bool sameScene(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    auto pa = std::filesystem::weakly_canonical(assets::scenePath(a), ec);
+    auto pb = std::filesystem::weakly_canonical(assets::scenePath(b), ec);
+    return pa == pb;
+}
+}  // namespace
+
+// The player's progress belongs to the game's own scene. Any other scene (a demo, a test bench)
+// keeps what it stores in a folder of its own, so trying it out never touches the player's stores.
+std::filesystem::path App::storeFolder(const std::filesystem::path& dataDir, const std::string& scene,
+                                       const std::string& defaultScene) {
+    if (sameScene(scene, defaultScene)) return dataDir;
+    std::string name = std::filesystem::path(scene).stem().string();
+    if (name.empty() || name == "." || name == "..") name = "scene";
+    return dataDir / "scenes" / name;
+}
+
 int App::start(const std::string& defaultScene) {
     std::filesystem::path dir = options_.dataDir.empty() ? storage::Stores::defaultDataDir() : options_.dataDir;
     std::error_code ec;
@@ -35,7 +54,8 @@ int App::start(const std::string& defaultScene) {
         return 1;
     }
     log::openFile(dir);
-    stores_ = std::make_unique<storage::Stores>(dir);
+    const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
+    stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
     storage::setCurrentStores(stores_.get());
 
     uint64_t seed = options_.seed ? *options_.seed
@@ -58,7 +78,6 @@ int App::start(const std::string& defaultScene) {
     world_ = std::make_unique<World>();
     for (auto& setup : worldSetups_) setup(*world_);
     console_ = std::make_unique<Console>(*this);
-    const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
     try {
         world_->loadScene(scene);
     } catch (const LoadError& e) {

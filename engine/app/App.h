@@ -2,6 +2,7 @@
 // the automation console that drives a run from a script.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ public:
     // Opens the log, the stores and the platform, then loads the first scene (`--scene`, or
     // `defaultScene`). Returns 0, or an exit code after logging why it cannot start.
     int start(const std::string& defaultScene);
+    // Where the stores of `scene` live: the data folder itself for the game's own scene, a folder
+    // under <data>/scenes/ for any other, so demos and test scenes leave the player's stores alone.
+    static std::filesystem::path storeFolder(const std::filesystem::path& dataDir, const std::string& scene,
+                                             const std::string& defaultScene);
     // Runs to the end: the script when there is one, else until --frames or quit. Returns the exit code.
     int run();
     // One frame: input, the world's frame, rendering.

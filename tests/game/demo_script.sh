@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the headless demo twice with a script; checks a reflected field, a tag count and both
-# stores, which must keep their values from the first run to the second.
+# stores, which must keep their values from the first run to the second, and stay the demo's own.
 set -euo pipefail
 game=$1
 data=$2
@@ -24,6 +24,12 @@ out2=$(printf 'frames 1\nprefs\n' | "$game" --headless --scene demo --data-dir "
 echo "$out2"
 grep -q '"DemoLaunches":2' <<<"$out2"
 grep -q '"DemoPlayed":true' <<<"$out2"
+
+# The demo keeps its state in a folder of its own: the player's stores never see its keys.
+test -f "$data/scenes/demo/prefs.db"
+game_prefs=$(printf 'prefs\n' | "$game" --headless --scene game --data-dir "$data" --script - 2>/dev/null)
+echo "$game_prefs"
+if grep -q 'Demo' <<<"$game_prefs"; then echo "demo keys leaked into the player's stores"; exit 1; fi
 
 # A bad line stops the run with an error naming it.
 if printf 'frames 1\nwarp 9\n' | "$game" --headless --scene demo --data-dir "$data" --script - 2>"$data/err.txt"; then
