@@ -12,6 +12,7 @@ TUMBRELIX_DESCRIBE(ParticleSystem) {
     t.field("burstCount", &ParticleSystem::burstCount);
     t.field("rate", &ParticleSystem::rate);
     t.field("duration", &ParticleSystem::duration);
+    t.field("startDelay", &ParticleSystem::startDelay);
     t.field("loop", &ParticleSystem::loop);
     t.field("lifetime", &ParticleSystem::lifetime);
     t.field("lifetimeRandomness", &ParticleSystem::lifetimeRandomness);
@@ -26,6 +27,8 @@ TUMBRELIX_DESCRIBE(ParticleSystem) {
     t.field("shape", &ParticleSystem::shape);
     t.field("angle", &ParticleSystem::angle);
     t.field("radius", &ParticleSystem::radius);
+    t.field("spinSpeed", &ParticleSystem::spinSpeed);
+    t.field("stretch", &ParticleSystem::stretch);
     t.field("blend", &ParticleSystem::blend);
     t.field("texture", &ParticleSystem::texture);
     t.field("playOnAwake", &ParticleSystem::playOnAwake);
@@ -77,6 +80,12 @@ void ParticleSystem::playSelf() {
     if (rng_ == 0) rng_ = 0x2545f491u;
     playing_ = true;
     played_ = true;
+    delayLeft_ = std::max(startDelay, 0.f);
+    if (delayLeft_ <= 0.f) startEmission();
+}
+
+void ParticleSystem::startEmission() {
+    delayLeft_ = 0.f;
     elapsed_ = 0.f;
     emitDebt_ = 0.f;
     emit(burstCount);
@@ -120,6 +129,7 @@ void ParticleSystem::emit(int count) {
             std::max(lifetime * (1.f - std::clamp(lifetimeRandomness, 0.f, 1.f) * random01()), 1e-3f);
         p.size = startSize * (1.f - std::clamp(sizeRandomness, 0.f, 1.f) * random01());
         p.spin = random01() * 2.f * kPi;
+        p.spinRate = glm::radians(spinSpeed) * (random01() * 2.f - 1.f);
         particles_.push_back(p);
     }
 }
@@ -132,11 +142,15 @@ void ParticleSystem::simulate(float dt) {
         p.age += dt;
         p.velocity = (p.velocity + g * dt) * damp;
         p.position += p.velocity * dt;
+        p.spin += p.spinRate * dt;
     }
     particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                     [](const Particle& p) { return p.age >= p.lifetime; }),
                      particles_.end());
-    if (playing_) {
+    if (playing_ && delayLeft_ > 0.f) {
+        delayLeft_ -= dt;
+        if (delayLeft_ <= 0.f) startEmission();
+    } else if (playing_) {
         elapsed_ += dt;
         if (rate > 0.f) {
             emitDebt_ += rate * dt;

@@ -9,8 +9,12 @@
 // in world space: moving the emitter does not drag them along. The cone opens around the object's
 // forward (-Z). Sizes and colours over life are keys spread evenly from birth to death, blended in
 // between. Simulation runs on scaled game time, so a paused game freezes its particles.
+//
+// A blast is several systems on one object: a flash, a fireball that `startDelay` lets the smoke
+// follow, sparks with `stretch` so they streak along their flight instead of hanging as dots.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,16 +33,18 @@ struct Particle {
     Vec3 velocity{0.f};
     float age = 0.f;
     float lifetime = 1.f;
-    float size = 1.f;  // start size
-    float spin = 0.f;  // radians
+    float size = 1.f;      // start size
+    float spin = 0.f;      // radians
+    float spinRate = 0.f;  // radians per second
 };
 
 class ParticleSystem : public Component {
     TUMBRELIX_COMPONENT(ParticleSystem)
   public:
     int burstCount = 20;
-    float rate = 0.f;      // particles per second while playing, after the burst
-    float duration = 1.f;  // seconds of `rate` emission
+    float rate = 0.f;        // particles per second while playing, after the burst
+    float duration = 1.f;    // seconds of `rate` emission
+    float startDelay = 0.f;  // seconds from play() to the burst
     bool loop = false;
     float lifetime = 1.f;
     float lifetimeRandomness = 0.3f;  // each lives lifetime * (1 - r .. 1)
@@ -51,8 +57,12 @@ class ParticleSystem : public Component {
     float gravity = 0.f;  // times 9.81 m/s2 downwards
     float drag = 0.f;     // per second
     ParticleShape shape = ParticleShape::Sphere;
-    float angle = 25.f;   // half-angle of the cone, degrees
-    float radius = 0.1f;  // particles start this far from the centre at most
+    float angle = 25.f;     // half-angle of the cone, degrees
+    float radius = 0.1f;    // particles start this far from the centre at most
+    float spinSpeed = 0.f;  // degrees per second at most, either way, drawn per particle
+    // 0 draws round sprites. Above 0 a sprite trails along its motion across the screen for the
+    // path of that many seconds, so fast sparks read as streaks.
+    float stretch = 0.f;
     ParticleBlend blend = ParticleBlend::Alpha;
     TextureRef texture = findTexture("particle");
     bool playOnAwake = false;
@@ -67,7 +77,8 @@ class ParticleSystem : public Component {
     void clear();  // removes live particles
     // Still emitting, or particles still alive.
     bool isPlaying() const { return playing_ || !particles_.empty(); }
-    // Still emitting: a burst alone stops at once, `rate` runs for `duration` (forever when looping).
+    // Still emitting: a burst alone stops at once (after its `startDelay`), `rate` runs for `duration`
+    // (forever when looping).
     bool isEmitting() const { return playing_; }
     void emit(int count);
 
@@ -78,6 +89,8 @@ class ParticleSystem : public Component {
     // Size and colour of a particle now.
     float sizeOf(const Particle& p) const;
     Vec4 colourOf(const Particle& p) const;
+    // The world-space path behind a particle that its sprite covers (zero when not stretched).
+    Vec3 trailOf(const Particle& p) const { return p.velocity * std::max(stretch, 0.f); }
 
     void awake() override;
     void update() override;
@@ -89,12 +102,14 @@ class ParticleSystem : public Component {
     template <class>
     friend class EnabledList;
     void playSelf();
+    void startEmission();
     float random01();
 
     std::vector<Particle> particles_;
     bool playing_ = false;
     bool played_ = false;
     float elapsed_ = 0.f;
+    float delayLeft_ = 0.f;
     float emitDebt_ = 0.f;
     uint32_t rng_ = 0;
     size_t enabledSlot_ = EnabledList<ParticleSystem>::kNone;

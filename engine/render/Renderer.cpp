@@ -103,7 +103,7 @@ struct GpuMesh {
 struct ParticleInstance {
     Vec4 posSize;
     Vec4 colour;
-    float spin;
+    Vec4 trailSpin;  // world-space trail, spin in radians
 };
 
 Vec3 toLinear(Vec3 c) {
@@ -221,8 +221,8 @@ bool Renderer::Impl::init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(ParticleInstance, colour)));
     glVertexAttribDivisor(3, 1);
     glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(ParticleInstance, spin)));
+    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(ParticleInstance, trailSpin)));
     glVertexAttribDivisor(4, 1);
 
     glGenVertexArrays(1, &overlayVao);
@@ -675,7 +675,8 @@ void Renderer::Impl::drawParticles(const World& world, const Camera& cam, const 
         size_t first = particleScratch.size();
         for (const Particle& p : ps->particles()) {
             Vec4 c = ps->colourOf(p);
-            particleScratch.push_back(ParticleInstance{Vec4(p.position, ps->sizeOf(p)), c, p.spin});
+            particleScratch.push_back(
+                ParticleInstance{Vec4(p.position, ps->sizeOf(p)), c, Vec4(ps->trailOf(p), p.spin)});
         }
         if (ps->blend == ParticleBlend::Alpha) {
             std::sort(particleScratch.begin() + long(first), particleScratch.end(),
@@ -714,8 +715,8 @@ void Renderer::Impl::drawParticles(const World& world, const Camera& cam, const 
                               reinterpret_cast<void*>(base + offsetof(ParticleInstance, posSize)));
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(ParticleInstance, colour)));
-        glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(base + offsetof(ParticleInstance, spin)));
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + offsetof(ParticleInstance, trailSpin)));
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(g.count));
         ++stats.drawCalls;
         stats.triangles += int64_t(g.count) * 2;

@@ -156,9 +156,61 @@ Image softDot(int size) {
     return img;
 }
 
+Image smokePuff(int size, uint32_t seed) {
+    // A few overlapping lumps with noise eaten into them: read as billowing, not as a disc.
+    struct Lump {
+        float x, y, r;
+    };
+    Lump lumps[7];
+    for (int i = 0; i < 7; ++i) {
+        float a = hash01(uint32_t(i), 1, seed) * 6.2831853f,
+              d = i == 0 ? 0.f : 0.18f + 0.2f * hash01(uint32_t(i), 2, seed);
+        lumps[i] = {std::cos(a) * d, std::sin(a) * d, 0.3f + 0.14f * hash01(uint32_t(i), 3, seed)};
+    }
+    Image img(size, size, 0xffffff00u);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float u = (float(x) + 0.5f) / float(size), v = (float(y) + 0.5f) / float(size);
+            float px = u * 2.f - 1.f, py = v * 2.f - 1.f;
+            float d = 0.f;
+            for (const Lump& l : lumps) {
+                float dx = px - l.x, dy = py - l.y;
+                d += std::exp(-(dx * dx + dy * dy) / (l.r * l.r));
+            }
+            float n = fbm(u, v, 4, 4, 4, seed + 7u);
+            d *= 0.55f + 0.9f * n;
+            float r = std::sqrt(px * px + py * py);
+            float window = 1.f - smooth(std::clamp((r - 0.7f) / 0.3f, 0.f, 1.f));
+            float a = smooth(std::clamp((d - 0.2f) / 0.7f, 0.f, 1.f)) * window;
+            float shade = 0.6f + 0.4f * smooth(std::clamp(n * 1.4f - 0.2f, 0.f, 1.f));
+            img.set(x, y, toByte(shade), toByte(shade), toByte(shade), toByte(a));
+        }
+    return img;
+}
+
+Image flare(int size) {
+    Image img(size, size, 0xffffff00u);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            float dx = (float(x) + 0.5f) / float(size) * 2.f - 1.f,
+                  dy = (float(y) + 0.5f) / float(size) * 2.f - 1.f;
+            float r = std::sqrt(dx * dx + dy * dy), theta = std::atan2(dy, dx);
+            float fall = std::clamp(1.f - r, 0.f, 1.f);
+            float core = 1.f - smooth(std::clamp(r / 0.32f, 0.f, 1.f));
+            float glow = 0.8f * std::pow(fall, 2.2f);
+            float rays = (0.55f * std::pow(std::abs(std::cos(3.f * theta)), 40.f) +
+                          0.35f * std::pow(std::abs(std::cos(2.f * theta + 0.4f)), 60.f)) *
+                         std::pow(fall, 1.5f);
+            float a = std::clamp(core + (1.f - core) * glow + rays, 0.f, 1.f);
+            img.set(x, y, 255, 255, 255, toByte(a));
+        }
+    return img;
+}
+
 namespace {
-const char* const kNames[] = {"white",   "wood",    "woodGrain",   "stone",    "checker",  "sky",
-                              "skyWarm", "skyMint", "skyLavender", "gradient", "particle", nullptr};
+const char* const kNames[] = {"white",    "wood",    "woodGrain", "stone",       "checker",
+                              "sky",      "skyWarm", "skyMint",   "skyLavender", "gradient",
+                              "particle", "smoke",   "flash",     nullptr};
 
 // Four colours up the screen, bottom first, blended smoothly.
 Image skyOf(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
@@ -214,6 +266,10 @@ TextureRef builtin(const std::string& name) {
         img = verticalGradient(4, 256, Vec4(0.78f, 0.78f, 0.78f, 1.f), Vec4(1.f));
     } else if (name == "particle") {
         img = softDot(64);
+    } else if (name == "smoke") {
+        img = smokePuff(128, 5);
+    } else if (name == "flash") {
+        img = flare(128);
     } else {
         return nullptr;
     }

@@ -11,6 +11,8 @@
 //   "skyWarm", "skyMint", "skyLavender"  the same in other moods, for colour themes
 //   "gradient"   light grey at the bottom to white at the top, for tinting by a sprite colour
 //   "particle"   soft round dot for particles
+//   "smoke"      lumpy, noisy puff for smoke and fireballs (spin it so puffs differ)
+//   "flash"      hot round core with a glow and faint rays, for the flash of a blast or a shot
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,10 @@ Image checker(int size, int cells, Vec3 a, Vec3 b);
 Image verticalGradient(int width, int height, Vec4 bottom, Vec4 top);
 // A white disc whose alpha falls off smoothly from the centre.
 Image softDot(int size);
+// A cloud of soft lumps with noise in its density, light grey, fading out well inside its edge.
+Image smokePuff(int size, uint32_t seed);
+// Opaque at the centre, a glow falling off towards the edge, a few thin rays.
+Image flare(int size);
 
 // The generated texture with this name, or null when the name is not one of the list above.
 TextureRef builtin(const std::string& name);

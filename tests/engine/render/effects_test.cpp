@@ -70,6 +70,67 @@ TEST(Particles, RateEmitsForTheDurationAndDestroysWhenDone) {
     EXPECT_EQ(world.resolve(handle), nullptr) << "the object goes once its particles have";
 }
 
+TEST(Particles, DelayedBurstSpinningPuffsAndStreakingSparks) {
+    World world;
+    auto& root = world.createObject("Blast");
+    auto& flash = root.addComponent<ParticleSystem>();
+    flash.burstCount = 1;
+    flash.lifetime = 0.05f;
+    flash.lifetimeRandomness = 0.f;
+    flash.destroyWhenDone = true;
+    auto& child = world.createObject("Smoke", &root);
+    auto& smoke = child.addComponent<ParticleSystem>();
+    smoke.burstCount = 6;
+    smoke.startDelay = 0.3f;
+    smoke.startSpeed = 4.f;
+    smoke.speedRandomness = 0.f;
+    smoke.lifetime = 1.f;
+    smoke.lifetimeRandomness = 0.f;
+    smoke.spinSpeed = 90.f;
+    smoke.stretch = 0.1f;
+
+    flash.play();
+    EXPECT_EQ(smoke.particleCount(), 0u);
+    EXPECT_TRUE(smoke.isPlaying()) << "a pending burst counts as playing";
+    // The flash is long gone while the smoke still waits: the object must wait for it too.
+    auto handle = root.handle();
+    for (int i = 0; i < 12; ++i) world.frame(1.f / 60.f);  // 0.2 s
+    ASSERT_NE(world.resolve(handle), nullptr);
+    EXPECT_EQ(flash.particleCount(), 0u);
+    EXPECT_EQ(smoke.particleCount(), 0u);
+    for (int i = 0; i < 8; ++i) world.frame(1.f / 60.f);  // past 0.3 s
+    ASSERT_EQ(smoke.particleCount(), 6u);
+    EXPECT_FALSE(smoke.isEmitting());
+
+    std::vector<float> spins;
+    for (const Particle& p : smoke.particles()) {
+        EXPECT_LE(std::abs(p.spinRate), glm::radians(90.f) + 1e-5f);
+        spins.push_back(p.spin);
+        // The streak covers the last `stretch` seconds of flight.
+        EXPECT_NEAR(glm::length(smoke.trailOf(p)), 0.4f, 1e-4f);
+        EXPECT_NEAR(glm::dot(glm::normalize(smoke.trailOf(p)), glm::normalize(p.velocity)), 1.f, 1e-4f);
+    }
+    smoke.simulate(0.5f);
+    for (size_t i = 0; i < spins.size(); ++i)
+        EXPECT_NEAR(smoke.particles()[i].spin, spins[i] + smoke.particles()[i].spinRate * 0.5f, 1e-4f);
+    smoke.stretch = 0.f;
+    EXPECT_EQ(smoke.trailOf(smoke.particles()[0]), Vec3(0.f)) << "round sprites carry no trail";
+
+    for (int i = 0; i < 120 && world.resolve(handle); ++i) world.frame(1.f / 60.f);
+    EXPECT_EQ(world.resolve(handle), nullptr);
+}
+
+TEST(Particles, SpriteTexturesAreSolidInTheMiddleAndClearAtTheRim) {
+    // A rim that is not clear shows every sprite as a square.
+    for (const char* name : {"particle", "smoke", "flash"}) {
+        const Image& img = findTexture(name)->image();
+        const int n = img.width - 1, mid = img.width / 2;
+        for (auto [x, y] : {std::pair{0, 0}, {n, 0}, {0, n}, {n, n}, {mid, 0}, {0, mid}, {n, mid}, {mid, n}})
+            EXPECT_EQ(img.at(x, y).a, 0.f) << name << " at " << x << "," << y;
+        EXPECT_GT(img.at(mid, mid).a, 0.8f) << name;
+    }
+}
+
 TEST(Animator, RecoilKicksBackAlongLocalZAndReturns) {
     World world;
     auto& cannon = world.createObject("Cannon");
