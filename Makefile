@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD = build/$(PRESET)
 GAME = $(BUILD)/tumbrelix
 
-.PHONY: play test bench deps configure build asan-test clean
+.PHONY: play test bench deps configure build asan-test fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,11 @@ test: build
 
 asan-test:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Each fuzz target for FUZZ_SECONDS (default 60) under libFuzzer; see scripts/run-fuzzers.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/run-fuzzers $(FUZZ_SECONDS)
 
 bench: deps
 	@$(MAKE) --no-print-directory build PRESET=release
