@@ -30,6 +30,9 @@ TUMBRELIX_DESCRIBE(Text) {
     t.field("bold", &Text::bold);
     t.field("richText", &Text::richText);
     t.field("lineSpacing", &Text::lineSpacing);
+    t.field("bestFit", &Text::bestFit);
+    t.field("minFontSize", &Text::minFontSize);
+    t.field("padding", &Text::padding);
 }
 
 // ---- UTF-8 ----------------------------------------------------------------------------------
@@ -422,6 +425,21 @@ const std::vector<TextRun>& Text::runs() {
     return runs_;
 }
 
+namespace {
+
+bool fitsIn(const TextLayout& l, Vec2 room) {
+    constexpr float kSlack = 1e-3f;
+    return l.size.x <= room.x + kSlack && l.size.y <= room.y + kSlack;
+}
+
+std::vector<TextRun> scaledRuns(const std::vector<TextRun>& runs, float k) {
+    std::vector<TextRun> out = runs;
+    for (auto& r : out) r.style.size *= k;
+    return out;
+}
+
+}  // namespace
+
 const TextLayout& Text::layout(Vec2 rectSize) {
     const auto& r = runs();
     Key k = runsKey_;
@@ -429,17 +447,62 @@ const TextLayout& Text::layout(Vec2 rectSize) {
     k.lineSpacing = lineSpacing;
     k.alignment = alignment;
     k.size = rectSize;
-    if (!haveLayout_ || !(k == layoutKey_)) {
-        layout_ = layoutText(r, {rectSize, alignment, wrapping, lineSpacing});
-        layoutKey_ = std::move(k);
-        haveLayout_ = true;
+    k.bestFit = bestFit;
+    k.minFontSize = minFontSize;
+    k.padding = padding;
+    if (haveLayout_ && k == layoutKey_) return layout_;
+
+    const Vec2 room = glm::max(rectSize - 2.f * padding, Vec2(0.f));
+    const LayoutSettings settings{room, alignment, wrapping, lineSpacing};
+    float scale = 1.f;
+    TextLayout lay = layoutText(r, settings);
+    if (bestFit && fontSize > 0.f && !fitsIn(lay, room)) {
+        const float smallest = std::clamp(minFontSize / fontSize, 0.f, 1.f);
+        auto at = [&](float s) { return layoutText(scaledRuns(r, s), settings); };
+        // Every metric grows in proportion to the size, so one step fits a single line; text
+        // that wraps breaks anew as it shrinks, and a bisection finds the largest size that fits.
+        float guess = 1.f;
+        if (lay.size.x > room.x) guess = std::min(guess, room.x / lay.size.x);
+        if (lay.size.y > room.y) guess = std::min(guess, room.y / lay.size.y);
+        scale = std::clamp(guess * 0.999f, smallest, 1.f);
+        lay = at(scale);
+        // lo fits (or is the smallest allowed), hi does not.
+        float lo = scale, hi = 1.f;
+        bool search = wrapping;
+        if (!fitsIn(lay, room)) {
+            lo = smallest;
+            hi = scale;
+            lay = at(lo);
+            search = fitsIn(lay, room);
+        }
+        for (int i = 0; search && i < 12; ++i) {
+            float mid = 0.5f * (lo + hi);
+            TextLayout m = at(mid);
+            if (fitsIn(m, room)) {
+                lo = mid;
+                lay = std::move(m);
+            } else {
+                hi = mid;
+            }
+        }
+        scale = lo;
     }
+    for (auto& g : lay.glyphs) g.pen += padding;
+    for (auto& line : lay.lines) line.baseline += padding.y;
+
+    shownScale_ = scale;
+    shownRuns_ = scale == 1.f ? r : scaledRuns(r, scale);
+    layout_ = std::move(lay);
+    layoutKey_ = std::move(k);
+    haveLayout_ = true;
     return layout_;
 }
 
 Vec2 Text::preferredSize(float width) {
-    return layoutText(runs(), {{width, 0.f}, TextAnchor::UpperLeft, wrapping && width > 0.f, lineSpacing})
-        .size;
+    float inner = width > 0.f ? std::max(width - 2.f * padding.x, 1e-3f) : 0.f;
+    return layoutText(runs(), {{inner, 0.f}, TextAnchor::UpperLeft, wrapping && width > 0.f, lineSpacing})
+               .size +
+           2.f * padding;
 }
 
 void Text::draw(DrawContext& ctx, const UiNode& node) {
@@ -457,7 +520,7 @@ void Text::draw(DrawContext& ctx, const UiNode& node) {
 
     for (const PlacedGlyph& g : lay.glyphs) {
         if (g.codepoint == ' ') continue;
-        const TextStyle& style = runs_[g.run].style;
+        const TextStyle& style = shownRuns_[g.run].style;
         int px = std::clamp(int(std::lround(style.size * sf)), 1, Fonts::kMaxPixelSize);
         FontAtlas* atlas = fonts.atlas(style.bold ? FontStyle::Bold : FontStyle::Regular, px);
         if (!atlas) return;

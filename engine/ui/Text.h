@@ -89,14 +89,22 @@ class Text : public Graphic {
     bool bold = false;
     bool richText = true;
     float lineSpacing = 1.f;
+    // Shrinks the text, down to minFontSize, until it fits inside the rectangle less the padding.
+    // A translation longer than the one a label was sized for then still stays inside its box.
+    bool bestFit = false;
+    float minFontSize = 10.f;  // canvas units; the text may overflow once it is this small
+    Vec2 padding{0.f};         // kept clear on the left and right (x) and top and bottom (y)
 
     void draw(DrawContext& ctx, const UiNode& node) override;
 
-    // Runs and layout for a rectangle of this size (cached until something changes).
+    // Runs as written, and the layout for a rectangle of this size (cached until something
+    // changes). Glyph pens are from the rectangle's bottom left, padding included.
     const std::vector<TextRun>& runs();
     const TextLayout& layout(Vec2 rectSize);
+    // The size the text was laid out at by the last layout(): fontSize unless best fit shrank it.
+    float shownFontSize() const { return shownScale_ * fontSize; }
 
-    // How much room the text needs at this width (0: no wrapping).
+    // How much room the text needs at this width (0: no wrapping), padding included.
     Vec2 preferredSize(float width = 0.f);
 
   private:
@@ -107,11 +115,16 @@ class Text : public Graphic {
         float lineSpacing = 0.f;
         TextAnchor alignment = TextAnchor::UpperLeft;
         Vec2 size{-1.f};
+        bool bestFit = false;
+        float minFontSize = 0.f;
+        Vec2 padding{0.f};
         bool operator==(const Key&) const = default;
     };
     Key runsKey_, layoutKey_;
     bool haveRuns_ = false, haveLayout_ = false;
     std::vector<TextRun> runs_;
+    std::vector<TextRun> shownRuns_;  // runs_ at the fitted size
+    float shownScale_ = 1.f;
     TextLayout layout_;
 };
 

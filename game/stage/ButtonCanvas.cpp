@@ -226,6 +226,8 @@ void ButtonCanvas::update() {
         CheckLose();
     }
     TextUpdate();
+    SubLevelsUpdate();
+    BossBannerUpdate();
 }
 
 void ButtonCanvas::CheckWin() {
@@ -355,6 +357,28 @@ void ButtonCanvas::TextUpdate() {
     if (levelNoLoseText)
         levelNoLoseText->text = LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(currentLevel));
     if (scoreLoseText) scoreLoseText->text = LocalizationHelper::LocalizeParameterizedString("Score", "score", digits(score));
+}
+
+void ButtonCanvas::SubLevelsUpdate() {
+    constexpr float kCurrentScale = 1.35f;
+    const int current = currentsubLevel;
+    for (size_t i = 0; i < subLevelsImages.size(); ++i) {
+        auto& mark = subLevelsImages[i];
+        if (!mark) continue;
+        const int n = int(i) + 1;
+        const bool cleared = n < current, playing = n == current;
+        mark->colour = cleared ? yellow : playing ? red : grey;
+        const std::string& sprite = cleared ? subLevelWon : subLevel;
+        if (!sprite.empty()) mark->sprite = sprite;
+        const float k = playing ? kCurrentScale : 1.f;
+        mark->transform().setLocalScale({k, k, 1.f});
+    }
+}
+
+void ButtonCanvas::BossBannerUpdate() {
+    // The banner leaves with the boss; else it would show above the level-won card.
+    if (bossLevelText && currentsubLevel > 5 && bossLevelText->gameObject().activeSelf())
+        bossLevelText->gameObject().setActive(false);
 }
 
 void ButtonCanvas::onCannonSelect(int cannonNum) {

@@ -55,10 +55,15 @@ public:
     engine::Ref<engine::ui::Button> boomButton;
     engine::Event onPlayButtonClicked;
 
-    // Declared and kept for the scene, read by nothing.
+    // The level bar's marks, one per sub-level: cleared ones in yellow (sprite subLevelWon), the
+    // one in play in red and larger (sprite subLevel), those still to come in grey. An empty
+    // sprite name keeps the mark's own picture.
     engine::Vec4 yellow{1.f, 0.85f, 0.2f, 1.f}, red{0.9f, 0.2f, 0.2f, 1.f}, grey{0.5f, 0.5f, 0.5f, 1.f};
     std::vector<engine::Ref<engine::ui::Image>> subLevelsImages;
-    std::string subLevel, subLevelWon, mainMenuBackground;  // sprites, by texture name
+    std::string subLevel, subLevelWon;  // sprites, by texture name
+
+    // Declared and kept for the scene, read by nothing.
+    std::string mainMenuBackground;  // sprite, by texture name
     int subLevelNo = 1;
     int playCount = 0;
     int totalObstacles = 0;
@@ -105,6 +110,8 @@ private:
     void LevelUp();
     void SetIAPBalls();
     void TextUpdate();
+    void SubLevelsUpdate();
+    void BossBannerUpdate();
     void ShowRatePopup();
     int templateBalls() const;
 

@@ -122,3 +122,98 @@ TEST(Drawing, TextIsRasterizedAtTheScreenPixelSize) {
     for (size_t i = 3; i < page.rgba.size() && !inked; i += 4) inked = page.rgba[i] > 128;
     EXPECT_TRUE(inked);
 }
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    std::string text;
+    Vec2 box;
+    Vec2 padding;
+    bool wrapping;
+    float minFontSize;
+    float expectSize;  // 0: smaller than the 60 asked for, more than the minimum
+};
+
+class BestFit : public ::testing::TestWithParam<FitCase> {};
+
+}  // namespace
+
+TEST_P(BestFit, InkStaysInsideThePaddedBox) {
+    const FitCase& c = GetParam();
+    UiScene ui({540, 960}, 0.f);  // half a pixel per unit: the sizes the game draws at
+    auto& label = ui.widget("Label", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, c.box);
+    auto& text = label.addComponent<Text>();
+    text.text = c.text;
+    text.fontSize = 60;
+    text.bold = true;
+    text.alignment = TextAnchor::MiddleCenter;
+    text.wrapping = c.wrapping;
+    text.bestFit = true;
+    text.minFontSize = c.minFontSize;
+    text.padding = c.padding;
+
+    render::DrawList2D list;
+    ui.canvas.draw(list, {540, 960});
+    auto q = quads(list);
+    ASSERT_FALSE(q.empty());
+    if (c.expectSize > 0.f) {
+        EXPECT_FLOAT_EQ(text.shownFontSize(), c.expectSize);
+    } else {
+        EXPECT_LT(text.shownFontSize(), 60.f);
+        EXPECT_GT(text.shownFontSize(), c.minFontSize);
+        // As large as fits: a tenth bigger would not.
+        Vec2 room = c.box - 2.f * c.padding;
+        Vec2 bigger =
+            layoutText(parseRichText(c.text, TextStyle{true, false, {}, text.shownFontSize() * 1.1f}),
+                       {room, TextAnchor::MiddleCenter, c.wrapping, 1.f})
+                .size;
+        EXPECT_TRUE(bigger.x > room.x || bigger.y > room.y);
+    }
+    if (c.expectSize == c.minFontSize) return;  // at the floor the text may overflow
+    // The padded box on the screen, with a pixel for antialiasing.
+    Vec2 centre{270, 480};
+    Vec2 half = (c.box * 0.5f - c.padding) * 0.5f;
+    for (auto& quad : q) {
+        EXPECT_GE(quad.min().x, centre.x - half.x - 1.f) << c.name;
+        EXPECT_LE(quad.max().x, centre.x + half.x + 1.f) << c.name;
+        EXPECT_GE(quad.min().y, centre.y - half.y - 1.f) << c.name;
+        EXPECT_LE(quad.max().y, centre.y + half.y + 1.f) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, BestFit,
+    ::testing::Values(
+        FitCase{"fits", "PLAY", {400, 120}, {10, 5}, false, 20, 60},
+        FitCase{"too wide", "PLUS DE BOULETS", {300, 100}, {12, 6}, false, 20, 0},
+        FitCase{"too tall", "OK", {300, 40}, {0, 0}, false, 10, 0},
+        FitCase{"padding alone", "NOCHMAL", {300, 120}, {40, 10}, false, 10, 0},
+        FitCase{"rich sizes", "<size=90>+5</size> KUGELN", {320, 110}, {8, 4}, false, 10, 0},
+        FitCase{"wraps", "a quick rating helps a lot, thank you so much", {420, 150}, {0, 0}, true, 10, 0},
+        FitCase{"floor", "PLUS DE BOULETS", {80, 100}, {0, 0}, false, 30, 30}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+TEST(BestFitCache, ShrinksAgainWhenTheTextOrTheBoxChanges) {
+    Text t;
+    t.fontSize = 60;
+    t.bestFit = true;
+    t.wrapping = false;
+    t.text = "SPIELEN";
+    t.layout({1000, 100});
+    EXPECT_FLOAT_EQ(t.shownFontSize(), 60);
+    t.layout({150, 100});
+    float narrow = t.shownFontSize();
+    EXPECT_LT(narrow, 60);
+    t.text = "SPIELEN SPIELEN";
+    t.layout({150, 100});
+    EXPECT_LT(t.shownFontSize(), narrow);
+    t.bestFit = false;
+    t.layout({150, 100});
+    EXPECT_FLOAT_EQ(t.shownFontSize(), 60);
+}
