@@ -65,7 +65,6 @@ void ensureData() {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return;
     std::vector<std::string> errors;
-    // Into the data map: materials registered in code keep their priority.
     loadInto(file, errors, r.data);
     for (auto& e : errors) log::error("{}", e);
 }
@@ -172,9 +171,10 @@ MaterialRef defaultMaterial() {
 MaterialRef findMaterial(const std::string& name) {
     auto& r = registry();
     if (name.empty()) return nullptr;
-    if (auto it = r.code.find(name); it != r.code.end()) return it->second;
+    // The data file wins: whoever edits a material there sees the change.
     ensureData();
     if (auto it = r.data.find(name); it != r.data.end()) return it->second;
+    if (auto it = r.code.find(name); it != r.code.end()) return it->second;
     if (name == "Default") return defaultMaterial();
     return nullptr;
 }

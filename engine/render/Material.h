@@ -102,8 +102,9 @@ class Material {
 
 using MaterialRef = std::shared_ptr<Material>;
 
-// A material by name: those registered in code, then assets/materials.json (read on first lookup,
-// and again when the asset folder changes), then the built-in "Default". Null when unknown.
+// A material by name: assets/materials.json first (read on first lookup, and again when the asset
+// folder changes), so an entry there replaces the material of that name made in code; then those
+// registered in code; then the built-in "Default". Null when unknown.
 MaterialRef findMaterial(const std::string& name);
 // Adds or replaces a material under its name.
 void registerMaterial(const MaterialRef& m);

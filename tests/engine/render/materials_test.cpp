@@ -99,7 +99,8 @@ class SceneFields : public ::testing::Test {
   protected:
     void SetUp() override {
         saved_ = assets::root();
-        dir.write("materials.json", R"({"Data_Red": {"colour": "#ff0000", "_BaseMap": "stone"}})");
+        dir.write("materials.json", R"({"Data_Red": {"colour": "#ff0000", "_BaseMap": "stone"},
+                                        "Made_In_Code": {"colour": "#00ff00"}})");
         assets::setRoot(dir.path());
     }
     void TearDown() override { assets::setRoot(saved_); }
@@ -114,6 +115,17 @@ class SceneFields : public ::testing::Test {
     std::filesystem::path saved_;
 };
 }  // namespace
+
+// Whoever edits materials.json must see the change, also for a material the game makes in code.
+TEST_F(SceneFields, TheDataFileReplacesAMaterialMadeInCode) {
+    auto made = std::make_shared<Material>("Made_In_Code");
+    made->setColour(Vec4(0.f, 0.f, 1.f, 1.f));
+    registerMaterial(made);
+    auto found = findMaterial("Made_In_Code");
+    ASSERT_NE(found, nullptr);
+    EXPECT_FLOAT_EQ(found->colour().g, 1.f);
+    EXPECT_FLOAT_EQ(found->colour().b, 0.f);
+}
 
 TEST_F(SceneFields, ReadMeshMaterialBlockAndEffects) {
     world.loadScene(scene(R"(
