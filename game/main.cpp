@@ -14,7 +14,8 @@
 
 namespace {
 
-std::filesystem::path assetRoot() {
+std::filesystem::path assetRoot(const engine::app::Options& options) {
+    if (!options.assetsDir.empty()) return options.assetsDir;
     if (const char* env = std::getenv("TUMBRELIX_ASSETS"); env && *env) return env;
     return TUMBRELIX_ASSET_DIR;
 }
@@ -99,7 +100,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     log::setStderrLevel(options.verbose ? LogLevel::Debug : LogLevel::Warning);
-    assets::setRoot(assetRoot());
+    const std::filesystem::path assetDir = assetRoot(options);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assetDir, ec)) {
+        std::cerr << "tumbrelix: no assets folder at " << assetDir.string()
+                  << " (it holds scenes/, templates/ and localization/; see --assets)\n";
+        return 2;
+    }
+    assets::setRoot(assetDir);
     game::registerGameLook();
 
     if (options.has("bench")) return runBench(options);

@@ -33,6 +33,8 @@ std::string usage(const std::vector<ExtraOption>& extras) {
         "  --seed N            seed the random source (default: from the clock)\n"
         "  --data-dir DIR      keep the stores, the log and screenshots in DIR\n"
         "                      (default $XDG_DATA_HOME/tumbrelix or ~/.local/share/tumbrelix)\n"
+        "  --assets DIR        read scenes, templates and translations from DIR (default:\n"
+        "                      $TUMBRELIX_ASSETS when set, else the source tree's assets/)\n"
         "  --scene FILE        start with this scene (a name under assets/scenes or a path)\n"
         "  --script FILE       run automation commands from FILE (- for standard input)\n"
         "  --window WxH        window size in pixels (default 540x960)\n"
@@ -75,6 +77,9 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
         } else if (a == "--data-dir") {
             if (!value(v) || v.empty()) return "--data-dir needs a folder";
             out.dataDir = v;
+        } else if (a == "--assets") {
+            if (!value(v) || v.empty()) return "--assets needs a folder";
+            out.assetsDir = v;
         } else if (a == "--scene") {
             if (!value(v) || v.empty()) return "--scene needs a scene name or file";
             out.scene = v;

@@ -18,6 +18,7 @@ struct Options {
     long frames = -1;  // stop after this many frames; -1 runs until quit or the script ends
     std::optional<uint64_t> seed;
     std::filesystem::path dataDir;  // empty: the default data folder
+    std::filesystem::path assetsDir;  // empty: $TUMBRELIX_ASSETS, else the folder the build was made from
     std::string scene;              // empty: the game's first scene
     std::string script;             // empty: none; "-": standard input
     int width = 540, height = 960;
