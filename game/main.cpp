@@ -82,12 +82,12 @@ int main(int argc, char** argv) {
     using namespace engine;
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
-        {"boxes", "N", "boxes in the benchmark tower (default 500)", true},
+        {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},
         {"autoplay", "", "let the bot play from the main menu (headless runs)"},
-        {"levels", "N", "levels the bot plays (default 1)", true},
+        {"levels", "N", "levels the bot plays, 1 to 10000 (default 1)", true, 10'000, "autoplay"},
         {"validate", "", "run the bot on every level template and report how often it clears them"},
-        {"runs", "N", "runs per template for --validate (default 10)", true},
-        {"templates", "LIST", "templates for --validate, comma separated (default: all)"},
+        {"runs", "N", "runs per template for --validate, 1 to 10000 (default 10)", true, 10'000, "validate"},
+        {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0, "validate"},
     };
     app::Options options;
     std::string error = app::parseOptions(argc, argv, extras, options);
@@ -98,6 +98,18 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << app::usage(extras);
         return 0;
+    }
+    // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.
+    for (const char* mode : {"autoplay", "validate"}) {
+        if (!options.has(mode)) continue;
+        const char* clash = options.frames >= 0        ? "--frames"
+                            : !options.screenshot.empty() ? "--screenshot"
+                            : !options.script.empty()     ? "--script"
+                                                          : nullptr;
+        if (clash) {
+            std::cerr << "tumbrelix: --" << mode << " runs on its own; it does not take " << clash << "\n";
+            return 2;
+        }
     }
     log::setStderrLevel(options.verbose ? LogLevel::Debug : LogLevel::Warning);
     const std::filesystem::path assetDir = assetRoot(options);

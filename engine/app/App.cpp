@@ -115,9 +115,15 @@ void App::runFrames(long n) {
     for (long i = 0; i < n && !quit_; ++i) step();
 }
 
+// Counts the frame time the world was given, not frames: in a window frames come as fast as the
+// machine draws them, and the game's timers run on that same time.
 void App::runSeconds(double seconds) {
-    long n = long(seconds * options_.fps + 0.5);
-    runFrames(n);
+    const double halfFrame = 0.5 / options_.fps;
+    double elapsed = 0.0;
+    while (!quit_ && elapsed < seconds - halfFrame) {
+        step();
+        elapsed += world_->time().unscaledDeltaTime;
+    }
 }
 
 int App::run() {

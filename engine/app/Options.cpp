@@ -1,8 +1,11 @@
 #include "engine/app/Options.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include <fmt/format.h>
+
+#include "engine/app/QuoteInput.h"
 
 namespace engine::app {
 
@@ -85,13 +88,16 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
             out.scene = v;
         } else if (a == "--script") {
             if (!value(v) || v.empty()) return "--script needs a file, or - for standard input";
+            std::error_code ec;
+            if (v != "-" && std::filesystem::is_directory(v, ec))
+                return fmt::format("--script needs a file, not the folder {}", quoteInput(v));
             out.script = v;
         } else if (a == "--window") {
             auto x = v.find('x');
             if (!value(v) || (x = v.find('x')) == std::string::npos || !parseNumber(v.substr(0, x), out.width) ||
                 !parseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64 || out.width > 8192 ||
                 out.height > 8192)
-                return "--window needs a size such as 540x960";
+                return "--window needs a size from 64x64 to 8192x8192, such as 540x960";
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return "--screenshot needs a file name";
             out.screenshot = v;
@@ -105,15 +111,21 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
                     out.extra[e.name] = std::string(1, '1');
                 } else {
                     if (!value(v)) return fmt::format("--{} needs {}", e.name, e.value);
-                    long n = 0;
-                    if (e.number && (!parseNumber(v, n) || n < 1))
-                        return fmt::format("--{} needs a whole number, 1 or more, not '{}'", e.name, v);
+                    long long n = 0;
+                    if (e.number && (!parseNumber(v, n) || n < 1 || n > e.max))
+                        return fmt::format("--{} needs a whole number from 1 to {}, not {}", e.name, e.max,
+                                           quoteInput(v));
                     out.extra[e.name] = v;
                 }
             }
-            if (!known) return fmt::format("unknown option '{}' (see --help)", a);
+            if (!known) return fmt::format("unknown option {} (see --help)", quoteInput(a));
         }
     }
+    for (auto& e : extras)
+        if (!e.needs.empty() && out.has(e.name) && !out.has(e.needs))
+            return fmt::format("--{} goes with --{}", e.name, e.needs);
+    if (!out.screenshot.empty() && out.frames < 0)
+        return "--screenshot needs --frames N: the picture is taken after the last frame";
     return {};
 }
 

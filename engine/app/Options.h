@@ -40,7 +40,9 @@ struct ExtraOption {
     std::string name;   // without "--"
     std::string value;  // placeholder shown in --help, e.g. "N"; empty for a flag
     std::string help;
-    bool number = false;  // the value must be a whole number, 1 or more
+    bool number = false;  // the value must be a whole number from 1 to `max`
+    long max = 1'000'000;
+    std::string needs;  // the option (without "--") this one only makes sense with, if any
 };
 
 // Parses argv. Returns an error message, or an empty string when the options are good.
