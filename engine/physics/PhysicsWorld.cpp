@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -235,8 +236,9 @@ struct Report {
     Collider* b = nullptr;
     Handle ha, hb;
     Vec3 point{0.f};
-    Vec3 normal{0.f};  // towards a
-    Vec3 relVel{0.f};  // a's velocity minus b's at the point
+    Vec3 normal{0.f};        // towards a
+    Vec3 relVel{0.f};        // a's velocity minus b's at the point
+    std::string tagA, tagB;  // the colliders' objects' tags when the contact began
     bool trigger = false;
 };
 
@@ -323,7 +325,15 @@ class Simulation {
         return nullptr;
     }
 
+    // Removal was asked for: the object (or an ancestor) goes at the end of the frame.
+    static bool leaving(const GameObject& o) {
+        for (const GameObject* g = &o; g; g = g->parent())
+            if (g->destroyPending()) return true;
+        return false;
+    }
+
     void home(Collider& c) {
+        if (leaving(c.gameObject())) return;
         RigidBody* b = nearestBody(c.gameObject());
         BodyRecord* r;
         if (c.isTrigger()) {
@@ -363,6 +373,7 @@ class Simulation {
     }
 
     void addBody(RigidBody& b) {
+        if (leaving(b.gameObject())) return;
         BodyRecord* r =
             createRecord(b.isKinematic() ? RecordKind::Kinematic : RecordKind::Dynamic, b.gameObject(), &b);
         b.record_ = r;
@@ -406,6 +417,20 @@ class Simulation {
             else
                 unhome(*c);
         }
+    }
+
+    // Takes everything in the subtree out of the simulation; home() and addBody() keep it out until
+    // the removal happens. Bodies go first, so their colliders do not fall back to static records.
+    void retire(GameObject& o) {
+        std::vector<GameObject*> order{&o};
+        for (size_t i = 0; i < order.size(); ++i)
+            for (auto* k : order[i]->children()) order.push_back(k);
+        for (auto* x : order)
+            for (auto& c : x->components())
+                if (auto* b = dynamic_cast<RigidBody*>(c.get()); b && b->record_) removeBody(*b);
+        for (auto* x : order)
+            for (auto& c : x->components())
+                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->record_) unhome(*col);
     }
 
     // A body that goes without onDisable (not in normal use): its colliders are left without a home.
@@ -891,7 +916,11 @@ class Simulation {
         }
         rep.ha = rep.a->handle();
         rep.hb = rep.b->handle();
-        reports_.push_back(rep);
+        if (!rep.trigger) {
+            rep.tagA = rep.a->gameObject().tag();
+            rep.tagB = rep.b->gameObject().tag();
+        }
+        reports_.push_back(std::move(rep));
     }
 
     bool alive(Collider* c, Handle h) const {
@@ -916,12 +945,13 @@ class Simulation {
     }
 
     void deliverContact(Collider* self, Handle hs, Collider* other, Handle ho, const Report& rep,
-                        float sign) {
+                        const std::string& otherTag, float sign) {
         if (!alive(self, hs) || !alive(other, ho)) return;
         Collision col;
         col.collider = other;
         col.gameObject = &other->gameObject();
         col.body = bodyObjectOf(*other);
+        col.tag = otherTag;
         col.point = rep.point;
         col.normal = rep.normal * sign;
         col.relativeVelocity = rep.relVel * sign;
@@ -934,16 +964,19 @@ class Simulation {
 
     void deliver() {
         for (size_t i = 0; i < reports_.size(); ++i) {
-            const Report rep = reports_[i];
+            const Report& rep = reports_[i];
             ++stats_.contactsReported;
+            if (!alive(rep.a, rep.ha) || !alive(rep.b, rep.hb)) continue;
+            // Collected before an earlier report's handler asked for a removal: that side has
+            // left the simulation, and this contact never happened.
+            if (leaving(rep.a->gameObject()) || leaving(rep.b->gameObject())) continue;
             if (rep.trigger) {
-                if (!alive(rep.a, rep.ha) || !alive(rep.b, rep.hb)) continue;
                 sendTo(rep.a->gameObject(), [&](Component& c) {
                     if (alive(rep.b, rep.hb)) c.onTriggerEnter(*rep.b);
                 });
             } else {
-                deliverContact(rep.a, rep.ha, rep.b, rep.hb, rep, 1.f);
-                deliverContact(rep.b, rep.hb, rep.a, rep.ha, rep, -1.f);
+                deliverContact(rep.a, rep.ha, rep.b, rep.hb, rep, rep.tagB, 1.f);
+                deliverContact(rep.b, rep.hb, rep.a, rep.ha, rep, rep.tagA, -1.f);
             }
         }
         reports_.clear();
@@ -1140,6 +1173,10 @@ PhysicsWorld& PhysicsWorld::of(World& world) {
 
 void PhysicsWorld::fixedStep(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::objectLeaving(GameObject& o) {
+    impl_->retire(o);
 }
 
 Vec3 PhysicsWorld::gravity() const {

@@ -11,7 +11,12 @@
 //      results;
 //   4. every dynamic body that moved writes its world pose back to its transform;
 //   5. the step's reports are delivered (collected first, each checked for liveness before it goes
-//      out), so handlers may destroy, deactivate or re-tag anything.
+//      out), so handlers may destroy, deactivate or re-tag anything. A report carries the tags the
+//      two sides had when the contact began.
+//
+// An object whose removal is asked for (World::destroy) leaves the simulation at once, subtree and
+// all: no contact, trigger or ray hit after that call, although the object itself lives until the
+// end of the frame. Both sides of the contact being reported when it happens still hear of it.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +70,7 @@ class PhysicsWorld : public System {
     static PhysicsWorld& of(World& world);
 
     void fixedStep(float dt) override;
+    void objectLeaving(GameObject& o) override;
 
     Vec3 gravity() const;
     void setGravity(const Vec3& g);  // default (0, -9.81, 0)

@@ -39,13 +39,14 @@ void BallHitEffect::playHitSound() {
 void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
     if (!c.gameObject) return;
     engine::GameObject& other = *c.gameObject;
-    if (other.compareTag("Obstacles")) {
+    // The tag as the contact began: glass untags itself when it hears of the same contact first.
+    if (c.tag == "Obstacles") {
         if (!hit) {
             hit = true;
             if (effect) world().instantiate(effect, transform().position(), kIdentity);
         }
         playHitSound();
-    } else if (other.compareTag("barrel")) {
+    } else if (c.tag == "barrel") {
         hit = true;
         engine::GameObject* barrel = c.body ? c.body : &other;
         if (!barrel->children().empty()) {

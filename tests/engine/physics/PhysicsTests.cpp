@@ -405,6 +405,84 @@ TEST_F(Physics, ReportsSurviveHandlersThatDestroyOrSwitchThingsOff) {
     EXPECT_EQ(e.transform().position().y, y);
 }
 
+TEST_F(Physics, EachSideHearsTheOtherSidesTagAsTheContactBegan) {
+    // Both handlers re-tag their own object: whichever side hears second still gets the old tag.
+    GameObject& g = ground();
+    g.setTag("Obstacles");
+    GameObject& b = ball(Vec3(0.f, 1.f, 0.f));
+    b.setTag("Ball");
+    auto untag = [](ContactLog& self, const Collision&) { self.gameObject().setTag("Untagged"); };
+    auto& groundLog = g.addComponent<ContactLog>();
+    auto& ballLog = b.addComponent<ContactLog>();
+    groundLog.onHit = ballLog.onHit = untag;
+    seconds(1.f);
+    ASSERT_EQ(groundLog.hits.size(), 1u);
+    ASSERT_EQ(ballLog.hits.size(), 1u);
+    EXPECT_EQ(groundLog.hits[0].tag, "Ball");
+    EXPECT_EQ(ballLog.hits[0].tag, "Obstacles");
+}
+
+// One frame may run several fixed steps (up to eight; a slow windowed frame runs five). What asks
+// for its own removal in the first of them must not touch, enter or block anything in the others.
+TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
+    for (int stepsPerFrame : {5, 8}) {
+        SCOPED_TRACE(stepsPerFrame);
+        World w;
+        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        auto sphere = [&](const char* name, Vec3 at, Vec3 v, bool gravity) -> GameObject& {
+            GameObject& o = w.createObject(name);
+            o.transform().setLocalPosition(at);
+            o.addComponent<SphereCollider>();
+            auto& rb = o.addComponent<RigidBody>();
+            rb.setUseGravity(gravity);
+            rb.setVelocity(v);
+            return o;
+        };
+        auto box = [&](const char* name, Vec3 at, Vec3 size, GameObject* parent = nullptr) -> GameObject& {
+            GameObject& o = w.createObject(name, parent);
+            o.transform().setLocalPosition(at);
+            o.addComponent<BoxCollider>().setSize(size);
+            return o;
+        };
+        // Two floor tiles under the bomb: it lands on both in the same step.
+        GameObject& left = box("Left", Vec3(-1.f, -0.5f, 0.f), Vec3(2.f, 1.f, 2.f));
+        GameObject& right = box("Right", Vec3(1.f, -0.5f, 0.f), Vec3(2.f, 1.f, 2.f));
+        auto& leftLog = left.addComponent<ContactLog>();
+        auto& rightLog = right.addComponent<ContactLog>();
+        GameObject& bomb = sphere("Bomb", Vec3(0.f, 0.52f, 0.f), Vec3(0.f), true);
+        // Its fuse: a trigger on a child, which must go with it.
+        GameObject& fuse = box("Fuse", Vec3(0.f, 1.5f, 0.f), Vec3(1.f), &bomb);
+        fuse.getComponent<BoxCollider>()->setIsTrigger(true);
+        auto& fuseLog = fuse.addComponent<ContactLog>();
+        // A ball rolling in that would reach the bomb a few steps later, one falling through the fuse.
+        GameObject& roller = sphere("Roller", Vec3(-2.35f, 0.56f, 0.f), Vec3(15.f, 0.f, 0.f), false);
+        GameObject& dropper = sphere("Dropper", Vec3(0.f, 4.1f, 0.f), Vec3(0.f, -15.f, 0.f), false);
+        auto& rollerLog = roller.addComponent<ContactLog>();
+        w.frame(Time::kFixedStep);  // builds everything; the bomb lands in the next step
+        ASSERT_TRUE(rollerLog.hits.empty());
+        ASSERT_TRUE(leftLog.hits.empty() && rightLog.hits.empty() && fuseLog.entered.empty());
+
+        bool rayHitBomb = true;
+        auto& bombLog = bomb.addComponent<ContactLog>();
+        bombLog.onHit = [&](ContactLog& self, const Collision&) {
+            if (self.hits.size() > 1) return;
+            w.destroy(self.gameObject());
+            RaycastHit hit;
+            rayHitBomb =
+                ph.raycast(Vec3(0.f, 0.5f, 3.f), Vec3(0.f, 0.f, -1.f), hit) && hit.gameObject == &bomb;
+        };
+        w.frame(Time::kFixedStep * float(stepsPerFrame));
+        EXPECT_EQ(bombLog.hits.size(), 1u);  // one tile, not both
+        EXPECT_EQ(leftLog.hits.size() + rightLog.hits.size(), 1u);
+        EXPECT_FALSE(rayHitBomb);
+        EXPECT_TRUE(rollerLog.hits.empty());
+        EXPECT_NEAR(roller.getComponent<RigidBody>()->velocity().x, 15.f, 1e-3f);  // nothing in its way
+        EXPECT_TRUE(fuseLog.entered.empty());
+        EXPECT_LT(dropper.transform().position().y, 2.9f);  // it did reach where the fuse was
+        EXPECT_EQ(w.find("Bomb"), nullptr);
+    }
+}
+
 TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
     World world;
     GameObject& o = world.createObject("Crate");

@@ -1,0 +1,62 @@
+// Contacts in the shipped scene with its real templates: impact effects and hit sounds, bombs in
+// long frames, shrinking bodies, fast balls, the play area's bounds and the boomerang volume.
+#include "GameFixture.h"
+
+#include "engine/physics/Collider.h"
+#include "game/obstacles/ImpactEffects.h"
+
+using namespace engine;
+using gametest::SoundCounter;
+
+namespace gametest {
+TUMBRELIX_DESCRIBE(SoundCounter) {}
+}  // namespace gametest
+
+namespace {
+
+physics::RigidBody& bodyOf(GameObject& o) {
+    return *o.getComponent<physics::RigidBody>();
+}
+
+}  // namespace
+
+// A ball thrown at a block on the platform: one impact effect and one hit sound at the touch,
+// whether or not the block takes itself out of play when it hears of the same contact.
+TEST_F(GameFixture, ABallSparksAndSoundsOnTheBlockItBreaksOrKnocks) {
+    for (const char* block : {"blocks/glass", "blocks/cube"}) {
+        SCOPED_TRACE(block);
+        GameObject& target = spawn(block, {0.f, 0.5f, -16.f});  // made first, as a level's blocks are
+        GameObject& ball = spawn("balls/ball1", {0.f, 0.7f, -12.f});
+        auto& sounds = ball.addComponent<SoundCounter>();
+        frames(1);
+        bodyOf(ball).setVelocity({0.f, 0.f, -20.f});
+        int before = countNamed("Impact");
+        seconds(0.25f);
+        EXPECT_TRUE(ball.getComponent<game::BallHitEffect>()->hasHit());
+        EXPECT_EQ(countNamed("Impact") - before, 1);
+        EXPECT_EQ(sounds.started, 1);
+        world->destroy(ball);
+        if (world->resolve(target.handle())) world->destroy(target);
+        frames(1);
+    }
+}
+
+// A slow frame runs several physics steps. A bomb blasts on its first contact and asks to go; a
+// block sliding into it a few steps later, still in the same frame, must not set it off again.
+TEST_F(GameFixture, ABombBlastsOnceInAFrameOfManySteps) {
+    for (int stepsPerFrame : {5, 8}) {
+        SCOPED_TRACE(stepsPerFrame);
+        GameObject& cube = spawn("blocks/cube", {-2.35f, 0.52f, -18.f});
+        bodyOf(cube).setUseGravity(false);
+        GameObject& bomb = spawn("bomb", {0.f, 0.52f, -18.f});  // resting just above the platform
+        frames(1, 0.02f);
+        ASSERT_TRUE(world->resolve(bomb.handle()));
+        bodyOf(cube).setVelocity({15.f, 0.f, 0.f});  // reaches the bomb's place in the third step or so
+        int before = countNamed("Blast");
+        frames(1, 0.02f * float(stepsPerFrame));
+        EXPECT_EQ(world->resolve(bomb.handle()), nullptr);
+        EXPECT_EQ(countNamed("Blast") - before, 2);  // at the bomb and at the one obstacle, once
+        world->destroy(cube);
+        frames(1);
+    }
+}
