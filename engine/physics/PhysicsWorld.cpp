@@ -509,31 +509,9 @@ class Simulation {
         deadRecords_.clear();
     }
 
-    void build(BodyRecord& r) {
-        btVector3 lin(0, 0, 0), ang(0, 0, 0);
-        bool fresh = !r.rb;
-        if (r.rb) {
-            lin = r.rb->getLinearVelocity();
-            ang = r.rb->getAngularVelocity();
-        } else if (r.body && r.kind == RecordKind::Dynamic) {
-            lin = toBt(r.body->velocity_);
-            ang = toBt(r.body->angularVelocity_);
-        }
-        if (r.inWorld) dynamics_.removeRigidBody(r.rb.get());
-        r.inWorld = false;
-        releaseShapes(r);
-
-        Transform& t = r.object->transform();
-        Pose pose = readPose(t);
-        r.lastPose = poseKey(t);
-        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
-            warnBadPose(r);
-            return;  // stays out of the simulation until its transform is sane again
-        }
-        r.badPoseWarned = false;
+    // Each collider's scaled shape key and its frame relative to the record's object.
+    void frameColliders(BodyRecord& r, const Pose& pose) {
         const Quat invFrame = glm::inverse(pose.rotation);
-
-        // Shapes and their frames relative to the object.
         r.hasChildColliders = false;
         for (auto& e : r.colliders) {
             Collider& c = *e.collider;
@@ -556,6 +534,126 @@ class Simulation {
             }
             e.inBody = btTransform(toBt(lrot), toBt(lpos));  // relative to the object until the layout below
         }
+    }
+
+    // A dynamic compound: centre of mass and principal axes from the shapes' volumes; the children
+    // move into the principal frame. Returns the inertia for `mass`.
+    btVector3 principalLayout(BodyRecord& r, float mass) {
+        massScratch_.clear();
+        float total = 0.f;
+        for (auto& e : r.colliders) total += volumeOf(e.key);
+        for (auto& e : r.colliders)
+            massScratch_.push_back(total > 0.f ? volumeOf(e.key) / total : 1.f / float(r.colliders.size()));
+        btTransform principal;
+        r.compound->calculatePrincipalAxisTransform(massScratch_.data(), principal, r.unitInertia);
+        btTransform inv = principal.inverse();
+        for (int i = 0; i < int(r.colliders.size()); ++i) {
+            r.colliders[i].inBody = inv * r.colliders[i].inBody;
+            r.compound->updateChildTransform(i, r.colliders[i].inBody, false);
+        }
+        r.compound->recalculateLocalAabb();
+        r.comOffset = principal;
+        return r.unitInertia * mass;
+    }
+
+    // The shapes of a record in the world follow a new scale (or a moved child collider) without
+    // the body leaving the world: its contacts carry on, so a contact that goes on while an object
+    // shrinks is not reported again. Anything more than new sizes and frames is rebuilt instead.
+    void reshape(BodyRecord& r) {
+        const size_t n = r.colliders.size();
+        const bool fits = r.inWorld && n > 0 && (n > 1) == bool(r.compound) &&
+                          (!r.compound || r.compound->getNumChildShapes() == int(n));
+        if (!fits) {
+            markDirty(r);
+            return;
+        }
+        Transform& t = r.object->transform();
+        Pose pose = readPose(t);
+        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
+            warnBadPose(r);
+            return;
+        }
+        btRigidBody& rb = *r.rb;
+        const bool dynamic = r.kind == RecordKind::Dynamic;
+        const float mass = dynamic ? r.body->mass_ : 0.f;
+        btVector3 inertia(0, 0, 0);
+        std::vector<btCollisionShape*> old;
+        old.swap(r.shapes);
+        frameColliders(r, pose);
+        r.comOffset.setIdentity();
+        if (n == 1) {
+            ColliderEntry& e = r.colliders[0];
+            btCollisionShape* shape = acquire(e.key);
+            r.shapes.push_back(shape);
+            r.comOffset = e.inBody;
+            e.inBody.setIdentity();
+            // Same kind of shape, so the pair's collision algorithm and its manifold stay valid.
+            rb.setCollisionShape(shape);
+            if (dynamic) shape->calculateLocalInertia(mass, inertia);
+        } else {
+            btCompoundShapeChild* children = r.compound->getChildList();
+            for (size_t i = 0; i < n; ++i) {
+                btCollisionShape* s = acquire(r.colliders[i].key);
+                r.shapes.push_back(s);
+                // Swapped in place: a revision change would make Bullet drop the children's contacts.
+                children[i].m_childShape = s;
+                children[i].m_childMargin = s->getMargin();
+                r.compound->updateChildTransform(int(i), r.colliders[i].inBody, false);
+            }
+            r.compound->recalculateLocalAabb();
+            if (dynamic) inertia = principalLayout(r, mass);
+        }
+        for (auto* s : old) {
+            auto* e = static_cast<CachedShape*>(s->getUserPointer());
+            if (--e->refs == 0) shapes_.erase(e->key);
+        }
+        r.hasComOffset = !(r.comOffset == btTransform::getIdentity());
+        r.comOffsetInv = r.comOffset.inverse();
+        if (dynamic) {
+            rb.setMassProps(mass, inertia);
+            rb.updateInertiaTensor();
+        }
+        const btTransform bt = btTransform(toBt(pose.rotation), toBt(pose.position)) * r.comOffset;
+        r.lastPose = poseKey(t);
+        if (dynamic) {
+            rb.setCenterOfMassTransform(bt);  // keeps its velocities
+            rb.activate(true);
+        } else {
+            if (r.kind == RecordKind::Static) {
+                Waker w;
+                if (auto* h = rb.getBroadphaseHandle()) broadphase_.aabbTest(h->m_aabbMin, h->m_aabbMax, w);
+            }
+            rb.setWorldTransform(bt);
+            rb.setInterpolationWorldTransform(bt);
+        }
+        dynamics_.updateSingleAabb(&rb);
+        if (r.kind == RecordKind::Static) wakeAround(rb);
+    }
+
+    void build(BodyRecord& r) {
+        btVector3 lin(0, 0, 0), ang(0, 0, 0);
+        bool fresh = !r.rb;
+        if (r.rb) {
+            lin = r.rb->getLinearVelocity();
+            ang = r.rb->getAngularVelocity();
+        } else if (r.body && r.kind == RecordKind::Dynamic) {
+            lin = toBt(r.body->velocity_);
+            ang = toBt(r.body->angularVelocity_);
+        }
+        if (r.inWorld) dynamics_.removeRigidBody(r.rb.get());
+        r.inWorld = false;
+        releaseShapes(r);
+
+        Transform& t = r.object->transform();
+        Pose pose = readPose(t);
+        r.lastPose = poseKey(t);
+        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
+            warnBadPose(r);
+            return;  // stays out of the simulation until its transform is sane again
+        }
+        r.badPoseWarned = false;
+
+        frameColliders(r, pose);
 
         const bool dynamic = r.kind == RecordKind::Dynamic;
         const float mass = dynamic ? r.body->mass_ : 0.f;
@@ -581,25 +679,7 @@ class Simulation {
                 r.shapes.push_back(s);
                 r.compound->addChildShape(e.inBody, s);
             }
-            if (dynamic) {
-                // Centre of mass and principal axes from the shapes' volumes.
-                massScratch_.clear();
-                float total = 0.f;
-                for (auto& e : r.colliders) total += volumeOf(e.key);
-                for (auto& e : r.colliders)
-                    massScratch_.push_back(total > 0.f ? volumeOf(e.key) / total
-                                                       : 1.f / float(r.colliders.size()));
-                btTransform principal;
-                r.compound->calculatePrincipalAxisTransform(massScratch_.data(), principal, r.unitInertia);
-                btTransform inv = principal.inverse();
-                for (int i = 0; i < int(r.colliders.size()); ++i) {
-                    r.colliders[i].inBody = inv * r.colliders[i].inBody;
-                    r.compound->updateChildTransform(i, r.colliders[i].inBody, false);
-                }
-                r.compound->recalculateLocalAabb();
-                r.comOffset = principal;
-                inertia = r.unitInertia * mass;
-            }
+            if (dynamic) inertia = principalLayout(r, mass);
             shape = r.compound.get();
         }
         r.hasComOffset = !(r.comOffset == btTransform::getIdentity());
@@ -776,21 +856,29 @@ class Simulation {
                     continue;
                 }
                 r.badPoseWarned = false;
-                if (!r.inWorld || now.scale != r.lastPose.scale) {
+                if (!r.inWorld) {
                     markDirty(r);
+                    continue;
+                }
+                if (now.scale != r.lastPose.scale) {
+                    reshape(r);  // moves it too
                     continue;
                 }
                 moveRecord(r, false);
             }
             if (r.hasChildColliders) {
+                bool moved = false, left = false;
                 for (auto& e : r.colliders) {
                     if (!e.onChild) continue;
                     Mat4 m;
-                    if (!chainMatrix(*e.object, *r.object, m))
+                    if (!chainMatrix(*e.object, *r.object, m)) {
                         rehomeScratch_.push_back(e.collider);  // moved out from under the body
-                    else if (m != e.chain)
-                        markDirty(r);
+                        left = true;
+                    } else if (m != e.chain) {
+                        moved = true;
+                    }
                 }
+                if (moved && !left) reshape(r);
             } else if ((r.kind == RecordKind::Static || r.kind == RecordKind::Trigger) &&
                        r.colliders[0].object->parent() != r.colliders[0].parentSeen) {
                 rehomeScratch_.push_back(r.colliders[0].collider);  // reparented: maybe under a body now

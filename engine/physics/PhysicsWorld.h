@@ -5,7 +5,8 @@
 // on add it (PhysicsWorld::of). Each fixed step (0.02 s of scaled game time) runs, in order:
 //   1. transforms into the simulation: objects moved by their transforms since the last step carry
 //      their colliders along (static, kinematic and trigger colliders follow; a dynamic body whose
-//      transform was set is teleported); scale changes rebuild the shapes;
+//      transform was set is teleported); a scale change (or a collider moved on a child) resizes
+//      the shapes in place, so the contacts that go on are not reported again;
 //   2. pending changes (colliders and bodies added, removed or resized) are built;
 //   3. exactly one simulation step of dt, without interpolation, so the same inputs give the same
 //      results;

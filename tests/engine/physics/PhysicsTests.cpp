@@ -483,6 +483,75 @@ TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
     }
 }
 
+// Shrinking or growing things that touch something keep touching it: one report, not one a step.
+TEST_F(Physics, AScaleChangeResizesInPlaceAndAContactThatGoesOnIsReportedOnce) {
+    struct Case {
+        const char* name;
+        Vec3 perFrame;  // the factor the scale takes every frame
+        bool compound;
+        bool scaleGround;
+    };
+    const Case cases[] = {
+        {"box shrinking across", Vec3(0.98f, 1.f, 0.98f), false, false},
+        {"box growing", Vec3(1.005f), false, false},
+        {"compound shrinking across", Vec3(0.98f, 1.f, 0.98f), true, false},
+        {"ground shrinking under it", Vec3(0.99f, 1.f, 0.99f), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        GameObject& g = w.createObject("Ground");
+        g.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));
+        g.transform().setLocalScale(Vec3(20.f, 1.f, 20.f));
+        g.addComponent<BoxCollider>();
+        GameObject& b = w.createObject("Block");
+        b.transform().setLocalPosition(Vec3(0.f, 0.5f, 0.f));
+        b.transform().setLocalScale(Vec3(2.f, 1.f, 2.f));
+        if (c.compound) {
+            for (float x : {-0.25f, 0.25f}) {
+                GameObject& half = w.createObject("Half", &b);
+                half.transform().setLocalPosition(Vec3(x, 0.f, 0.f));
+                half.addComponent<BoxCollider>().setSize(Vec3(0.5f, 1.f, 1.f));
+            }
+        } else {
+            b.addComponent<BoxCollider>();
+        }
+        b.addComponent<RigidBody>();
+        auto& log = b.addComponent<ContactLog>();
+        for (int i = 0; i < 30; ++i) w.frame(1.f / 60.f);  // lands and settles
+        const size_t landed = log.hits.size();             // one per touching pair of shapes
+        ASSERT_EQ(landed, c.compound ? 2u : 1u);
+        GameObject& scaled = c.scaleGround ? g : b;
+        for (int i = 0; i < 60; ++i) {
+            scaled.transform().setLocalScale(scaled.transform().localScale() * c.perFrame);
+            w.frame(1.f / 60.f);
+        }
+        EXPECT_EQ(log.hits.size(), landed);
+        // The simulation sees the new size: a ray just inside the old edge misses a shrunk block.
+        if (!c.scaleGround && c.perFrame.x < 1.f) {
+            RaycastHit hit;
+            ASSERT_TRUE(ph.raycast(Vec3(0.9f, 5.f, 0.f), Vec3(0.f, -1.f, 0.f), hit));
+            EXPECT_EQ(hit.gameObject, &g);
+        }
+        EXPECT_NEAR(b.transform().position().y, 0.5f * b.transform().localScale().y, 0.03f);  // resting
+    }
+
+    // A trigger that grows around what it holds does not report it entering again.
+    ground();
+    GameObject& zone = staticBox("Zone", Vec3(0.f, 1.f, 0.f), Vec3(2.f));
+    zone.getComponent<BoxCollider>()->setIsTrigger(true);
+    auto& zoneLog = zone.addComponent<ContactLog>();
+    ball(Vec3(0.f, 0.5f, 0.f));
+    seconds(0.5f);
+    ASSERT_EQ(zoneLog.entered.size(), 1u);
+    for (int i = 0; i < 50; ++i) {
+        zone.transform().setLocalScale(zone.transform().localScale() * 1.01f);
+        steps(1);
+    }
+    EXPECT_EQ(zoneLog.entered.size(), 1u);
+}
+
 TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
     World world;
     GameObject& o = world.createObject("Crate");

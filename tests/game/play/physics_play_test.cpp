@@ -4,6 +4,7 @@
 
 #include "engine/physics/Collider.h"
 #include "game/obstacles/ImpactEffects.h"
+#include "game/obstacles/Shrink.h"
 
 using namespace engine;
 using gametest::SoundCounter;
@@ -57,6 +58,31 @@ TEST_F(GameFixture, ABombBlastsOnceInAFrameOfManySteps) {
         EXPECT_EQ(world->resolve(bomb.handle()), nullptr);
         EXPECT_EQ(countNamed("Blast") - before, 2);  // at the bomb and at the one obstacle, once
         world->destroy(cube);
+        frames(1);
+    }
+}
+
+// A ball shrinking away (as it does in a removal zone) while it rests on a block or a barrel: the
+// contact goes on, so it is one hit sound, not one every physics step, and a barrel bursts once.
+TEST_F(GameFixture, AShrinkingBallOnABlockSoundsOnce) {
+    for (const char* block : {"blocks/cube", "blocks/barrel"}) {
+        SCOPED_TRACE(block);
+        GameObject& under = spawn(block, {0.f, 0.5f, -18.f});
+        seconds(0.5f);  // settles on the platform
+        GameObject& ball = spawn("balls/ball1", {0.f, 1.5f, -18.f});
+        auto& sounds = ball.addComponent<SoundCounter>();
+        seconds(1.f);  // lands on top and comes to rest
+        ASSERT_GE(sounds.started, 1);
+        const int landed = sounds.started;
+        const Vec3 underAt = under.transform().position();
+        for (int i = 0; i < 60; ++i) {
+            game::Shrink::shrinkStep(ball, 1.f / 60, 0.5f);
+            frames(1);
+        }
+        EXPECT_LE(sounds.started - landed, 1);  // at most one new touch as it settles smaller
+        EXPECT_LT(glm::length(under.transform().position() - underAt), 0.05f);  // not blown about
+        world->destroy(ball);
+        world->destroy(under);
         frames(1);
     }
 }
