@@ -86,3 +86,37 @@ TEST_F(GameFixture, AShrinkingBallOnABlockSoundsOnce) {
         frames(1);
     }
 }
+
+// The boomerang cannon's ball is thrown back along its shot however it has turned since: a ball
+// that rolled half a turn must not be pushed onwards.
+TEST_F(GameFixture, TheBoomerangThrowsABallBackAlongItsShotHoweverItRolled) {
+    stores->secure().setInt("SelectedCannon", 5);
+    cannon().UpdateCannon();
+    for (float rolled : {0.f, 90.f, 180.f}) {
+        SCOPED_TRACE(rolled);
+        cannon().start_ = true;
+        cannon().NumShoots = 1;
+        input::current().pointerMove({270, 600});
+        input::current().pointerPress({270, 600});
+        frames(1);
+        input::current().pointerRelease({270, 600});
+        physics::RigidBody* ball = cannon().lastBall();
+        ASSERT_NE(ball, nullptr);
+        ASSERT_NE(ball->gameObject().name().find("Boomerang"), std::string::npos);
+        frames(2);
+        const Vec3 shot = glm::normalize(ball->velocity());
+        ASSERT_LT(shot.z, -0.5f);  // away from the camera
+        // As it has rolled: turned about its own right axis.
+        ball->setRotation(glm::angleAxis(glm::radians(rolled), ball->transform().right()) * ball->rotation());
+        GameObject& volume = world->createObject("ReturnVolume");
+        volume.transform().setPosition(ball->position() + shot * 3.f);
+        volume.addComponent<physics::BoxCollider>().setSize({4.f, 4.f, 1.f});
+        volume.getComponent<physics::BoxCollider>()->setIsTrigger(true);
+        volume.addComponent<game::Boomerang>();
+        seconds(0.2f);
+        EXPECT_LT(glm::dot(ball->velocity(), shot), -20.f);  // on its way back, fast
+        world->destroy(volume);
+        world->destroy(ball->gameObject());
+        frames(1);
+    }
+}
