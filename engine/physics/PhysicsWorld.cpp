@@ -80,6 +80,13 @@ void configureWorld(btDiscreteDynamicsWorld& world) {
     gCalculateCombinedRestitutionCallback = &combinedRestitution;
 }
 
+void configureCcd(btRigidBody& body, float innerRadius) {
+    // Below the sphere's own radius per step there is nothing to jump over; the swept sphere stays
+    // a little inside the shape so that it never stops the body short of a real touch.
+    body.setCcdMotionThreshold(innerRadius);
+    body.setCcdSweptSphereRadius(innerRadius * 0.9f);
+}
+
 enum class RecordKind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 
 struct Pose {
@@ -146,6 +153,21 @@ ShapeKey scaledKey(const ShapeDesc& d, const Vec3& objectScale) {
             break;
     }
     return k;
+}
+
+// The radius of the largest sphere about the shape's centre that fits inside it.
+float innerRadiusOf(const ShapeKey& k) {
+    switch (k.kind) {
+        case ShapeKind::Box:
+            return std::min({k.a, k.b, k.c});
+        case ShapeKind::Sphere:
+            return k.a;
+        case ShapeKind::Cylinder:
+            return std::min(k.a, k.b);
+        case ShapeKind::Capsule:
+            return k.a;
+    }
+    return 0.f;
 }
 
 float volumeOf(const ShapeKey& k) {
@@ -612,6 +634,7 @@ class Simulation {
         if (dynamic) {
             rb.setMassProps(mass, inertia);
             rb.updateInertiaTensor();
+            setCcd(r);
         }
         const btTransform bt = btTransform(toBt(pose.rotation), toBt(pose.position)) * r.comOffset;
         r.lastPose = poseKey(t);
@@ -727,6 +750,7 @@ class Simulation {
         if (dynamic) {
             rb.setDamping(dampingFromDrag(r.body->drag_), dampingFromDrag(r.body->angularDrag_));
             setGravityOf(r);
+            setCcd(r);
         }
 
         rb.setCenterOfMassTransform(btTransform(toBt(pose.rotation), toBt(pose.position)) * r.comOffset);
@@ -784,6 +808,16 @@ class Simulation {
         }
         out = m;
         return true;
+    }
+
+    // Bullet sweeps only a body with one convex shape; a compound keeps discrete steps.
+    static void setCcd(BodyRecord& r) {
+        float inner = 0.f;
+        if (r.colliders.size() == 1) inner = innerRadiusOf(r.colliders[0].key);
+        if (inner > 0.f)
+            configureCcd(*r.rb, inner);
+        else
+            r.rb->setCcdMotionThreshold(0.f);
     }
 
     void setGravityOf(BodyRecord& r) {

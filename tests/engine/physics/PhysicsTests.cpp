@@ -552,6 +552,39 @@ TEST_F(Physics, AScaleChangeResizesInPlaceAndAContactThatGoesOnIsReportedOnce) {
     EXPECT_EQ(zoneLog.entered.size(), 1u);
 }
 
+// A body moving several times its own size in one step sweeps its path: it meets a thin pane in
+// its way instead of jumping over it between two steps.
+TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
+    struct Case {
+        const char* name;
+        bool sphere;
+        bool paneMoves;  // a pane of its own body, as glass has, or a fixed one
+    };
+    for (const Case& c : {Case{"ball at a fixed pane", true, false}, Case{"ball at glass", true, true},
+                          Case{"block at a fixed pane", false, false}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.addSystem<PhysicsWorld>();
+        GameObject& pane = w.createObject("Pane");
+        pane.transform().setLocalPosition(Vec3(0.f, 0.f, -7.5f));  // between two steps
+        pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
+        if (c.paneMoves) pane.addComponent<RigidBody>().setUseGravity(false);
+        GameObject& shot = w.createObject("Shot");
+        if (c.sphere)
+            shot.addComponent<SphereCollider>().setRadius(0.4f);
+        else
+            shot.addComponent<BoxCollider>().setSize(Vec3(0.5f));
+        auto& rb = shot.addComponent<RigidBody>();
+        rb.setUseGravity(false);
+        rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // 3 m a step
+        auto& log = shot.addComponent<ContactLog>();
+        for (int i = 0; i < 10; ++i) w.frame(Time::kFixedStep);
+        EXPECT_EQ(log.hits.size(), 1u);
+        if (!log.hits.empty()) EXPECT_EQ(log.hits[0].gameObject, &pane);
+        EXPECT_GT(shot.transform().position().z, pane.transform().position().z);  // still on this side
+    }
+}
+
 TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
     World world;
     GameObject& o = world.createObject("Crate");
