@@ -120,3 +120,48 @@ TEST_F(GameFixture, TheBoomerangThrowsABallBackAlongItsShotHoweverItRolled) {
         frames(1);
     }
 }
+
+// Whatever leaves the play area ends: in a removal zone, or, flying past them all, by the bounds
+// check. A block that must be cleared scores on its way out, so the sub-level stays winnable.
+TEST_F(GameFixture, NothingThatLeavesThePlayAreaFliesOnForEver) {
+    struct Case {
+        const char* what;
+        const char* name;
+        Vec3 velocity;
+        int score;
+    };
+    const Case cases[] = {
+        {"a ball thrown back over the cannon", "balls/ball5", {0.f, 20.f, 150.f}, 0},
+        {"a ball thrown out sideways and up", "balls/ball1", {150.f, 60.f, 0.f}, 0},
+        {"a block thrown far", "blocks/cube", {0.f, 90.f, -150.f}, 1},
+        {"a barrel thrown far", "blocks/barrel", {-150.f, 40.f, 0.f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game::ButtonCanvas::score = 0;
+        GameObject& o = spawn(c.name, {0.f, 3.f, -10.f});
+        const std::string tag = o.tag();
+        const size_t tagged = world->countWithTag(tag);
+        frames(1);
+        bodyOf(o).setVelocity(c.velocity);
+        Handle h = o.handle();
+        seconds(10.f);
+        EXPECT_EQ(world->resolve(h), nullptr);
+        EXPECT_EQ(world->countWithTag(tag), tagged - 1);
+        EXPECT_EQ(int(game::ButtonCanvas::score), c.score);
+    }
+}
+
+// A ball as fast as the boomerang throws it still breaks the glass in its way.
+TEST_F(GameFixture, AFastBallBreaksTheGlassItMeets) {
+    GameObject& glass = spawn("blocks/glass", {0.f, 0.5f, -16.f});
+    GameObject& ball = spawn("balls/ball1", {0.f, 0.6f, -11.5f});  // its steps fall either side of the pane
+    bodyOf(glass).setUseGravity(false);
+    bodyOf(ball).setUseGravity(false);
+    frames(1, 0.f);
+    bodyOf(ball).setVelocity({0.f, 0.f, -150.f});
+    Handle h = glass.handle();
+    frames(3, 0.02f);
+    EXPECT_EQ(world->resolve(h), nullptr);
+    EXPECT_EQ(countNamed("GlassPiece"), 10);
+}
