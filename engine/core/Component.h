@@ -33,6 +33,9 @@ struct Collision {
     GameObject* gameObject = nullptr;       // the other collider's own object
     GameObject* body = nullptr;             // the object of the other collider's rigid body (or the
                                             // collider's object when it has no body)
+    // The other collider's object's tag as it was when the contact began: both sides of a contact
+    // are reported in turn, and the first may re-tag itself before the second hears of it.
+    std::string tag;
     Vec3 point{0.f};                        // a point of the contact, world space
     Vec3 normal{0.f};                       // contact normal pointing towards this side
     Vec3 relativeVelocity{0.f};

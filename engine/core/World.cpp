@@ -265,6 +265,8 @@ void World::destroy(GameObject& o, float delay) {
     if (o.destroyPending_) return;
     o.destroyPending_ = true;
     pendingObjectRemovals_.push_back(&o);
+    // By index: a system's hook may add a system.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->objectLeaving(o);
 }
 
 void World::destroy(Component& c, float delay) {

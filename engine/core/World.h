@@ -31,6 +31,9 @@ public:
     virtual void fixedStep(float /*dt*/) {}
     // After the frame's updates, routines and removals.
     virtual void frameEnd() {}
+    // The removal of `o` (and its subtree) was asked for. It stays allocated until the end of the
+    // frame, but a system that must not let it act again (physics) takes it out of its work now.
+    virtual void objectLeaving(GameObject& /*o*/) {}
 };
 
 class World {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +78,13 @@ void configureWorld(btDiscreteDynamicsWorld& world) {
     world.setForceUpdateAllAabbs(false);
     gCalculateCombinedFrictionCallback = &combinedFriction;
     gCalculateCombinedRestitutionCallback = &combinedRestitution;
+}
+
+void configureCcd(btRigidBody& body, float innerRadius) {
+    // Below the sphere's own radius per step there is nothing to jump over; the swept sphere stays
+    // a little inside the shape so that it never stops the body short of a real touch.
+    body.setCcdMotionThreshold(innerRadius);
+    body.setCcdSweptSphereRadius(innerRadius * 0.9f);
 }
 
 enum class RecordKind : uint8_t { Dynamic, Kinematic, Static, Trigger };
@@ -145,6 +153,21 @@ ShapeKey scaledKey(const ShapeDesc& d, const Vec3& objectScale) {
             break;
     }
     return k;
+}
+
+// The radius of the largest sphere about the shape's centre that fits inside it.
+float innerRadiusOf(const ShapeKey& k) {
+    switch (k.kind) {
+        case ShapeKind::Box:
+            return std::min({k.a, k.b, k.c});
+        case ShapeKind::Sphere:
+            return k.a;
+        case ShapeKind::Cylinder:
+            return std::min(k.a, k.b);
+        case ShapeKind::Capsule:
+            return k.a;
+    }
+    return 0.f;
 }
 
 float volumeOf(const ShapeKey& k) {
@@ -235,8 +258,9 @@ struct Report {
     Collider* b = nullptr;
     Handle ha, hb;
     Vec3 point{0.f};
-    Vec3 normal{0.f};  // towards a
-    Vec3 relVel{0.f};  // a's velocity minus b's at the point
+    Vec3 normal{0.f};        // towards a
+    Vec3 relVel{0.f};        // a's velocity minus b's at the point
+    std::string tagA, tagB;  // the colliders' objects' tags when the contact began
     bool trigger = false;
 };
 
@@ -323,7 +347,15 @@ class Simulation {
         return nullptr;
     }
 
+    // Removal was asked for: the object (or an ancestor) goes at the end of the frame.
+    static bool leaving(const GameObject& o) {
+        for (const GameObject* g = &o; g; g = g->parent())
+            if (g->destroyPending()) return true;
+        return false;
+    }
+
     void home(Collider& c) {
+        if (leaving(c.gameObject())) return;
         RigidBody* b = nearestBody(c.gameObject());
         BodyRecord* r;
         if (c.isTrigger()) {
@@ -363,6 +395,7 @@ class Simulation {
     }
 
     void addBody(RigidBody& b) {
+        if (leaving(b.gameObject())) return;
         BodyRecord* r =
             createRecord(b.isKinematic() ? RecordKind::Kinematic : RecordKind::Dynamic, b.gameObject(), &b);
         b.record_ = r;
@@ -406,6 +439,20 @@ class Simulation {
             else
                 unhome(*c);
         }
+    }
+
+    // Takes everything in the subtree out of the simulation; home() and addBody() keep it out until
+    // the removal happens. Bodies go first, so their colliders do not fall back to static records.
+    void retire(GameObject& o) {
+        std::vector<GameObject*> order{&o};
+        for (size_t i = 0; i < order.size(); ++i)
+            for (auto* k : order[i]->children()) order.push_back(k);
+        for (auto* x : order)
+            for (auto& c : x->components())
+                if (auto* b = dynamic_cast<RigidBody*>(c.get()); b && b->record_) removeBody(*b);
+        for (auto* x : order)
+            for (auto& c : x->components())
+                if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->record_) unhome(*col);
     }
 
     // A body that goes without onDisable (not in normal use): its colliders are left without a home.
@@ -484,31 +531,9 @@ class Simulation {
         deadRecords_.clear();
     }
 
-    void build(BodyRecord& r) {
-        btVector3 lin(0, 0, 0), ang(0, 0, 0);
-        bool fresh = !r.rb;
-        if (r.rb) {
-            lin = r.rb->getLinearVelocity();
-            ang = r.rb->getAngularVelocity();
-        } else if (r.body && r.kind == RecordKind::Dynamic) {
-            lin = toBt(r.body->velocity_);
-            ang = toBt(r.body->angularVelocity_);
-        }
-        if (r.inWorld) dynamics_.removeRigidBody(r.rb.get());
-        r.inWorld = false;
-        releaseShapes(r);
-
-        Transform& t = r.object->transform();
-        Pose pose = readPose(t);
-        r.lastPose = poseKey(t);
-        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
-            warnBadPose(r);
-            return;  // stays out of the simulation until its transform is sane again
-        }
-        r.badPoseWarned = false;
+    // Each collider's scaled shape key and its frame relative to the record's object.
+    void frameColliders(BodyRecord& r, const Pose& pose) {
         const Quat invFrame = glm::inverse(pose.rotation);
-
-        // Shapes and their frames relative to the object.
         r.hasChildColliders = false;
         for (auto& e : r.colliders) {
             Collider& c = *e.collider;
@@ -531,6 +556,127 @@ class Simulation {
             }
             e.inBody = btTransform(toBt(lrot), toBt(lpos));  // relative to the object until the layout below
         }
+    }
+
+    // A dynamic compound: centre of mass and principal axes from the shapes' volumes; the children
+    // move into the principal frame. Returns the inertia for `mass`.
+    btVector3 principalLayout(BodyRecord& r, float mass) {
+        massScratch_.clear();
+        float total = 0.f;
+        for (auto& e : r.colliders) total += volumeOf(e.key);
+        for (auto& e : r.colliders)
+            massScratch_.push_back(total > 0.f ? volumeOf(e.key) / total : 1.f / float(r.colliders.size()));
+        btTransform principal;
+        r.compound->calculatePrincipalAxisTransform(massScratch_.data(), principal, r.unitInertia);
+        btTransform inv = principal.inverse();
+        for (int i = 0; i < int(r.colliders.size()); ++i) {
+            r.colliders[i].inBody = inv * r.colliders[i].inBody;
+            r.compound->updateChildTransform(i, r.colliders[i].inBody, false);
+        }
+        r.compound->recalculateLocalAabb();
+        r.comOffset = principal;
+        return r.unitInertia * mass;
+    }
+
+    // The shapes of a record in the world follow a new scale (or a moved child collider) without
+    // the body leaving the world: its contacts carry on, so a contact that goes on while an object
+    // shrinks is not reported again. Anything more than new sizes and frames is rebuilt instead.
+    void reshape(BodyRecord& r) {
+        const size_t n = r.colliders.size();
+        const bool fits = r.inWorld && n > 0 && (n > 1) == bool(r.compound) &&
+                          (!r.compound || r.compound->getNumChildShapes() == int(n));
+        if (!fits) {
+            markDirty(r);
+            return;
+        }
+        Transform& t = r.object->transform();
+        Pose pose = readPose(t);
+        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
+            warnBadPose(r);
+            return;
+        }
+        btRigidBody& rb = *r.rb;
+        const bool dynamic = r.kind == RecordKind::Dynamic;
+        const float mass = dynamic ? r.body->mass_ : 0.f;
+        btVector3 inertia(0, 0, 0);
+        std::vector<btCollisionShape*> old;
+        old.swap(r.shapes);
+        frameColliders(r, pose);
+        r.comOffset.setIdentity();
+        if (n == 1) {
+            ColliderEntry& e = r.colliders[0];
+            btCollisionShape* shape = acquire(e.key);
+            r.shapes.push_back(shape);
+            r.comOffset = e.inBody;
+            e.inBody.setIdentity();
+            // Same kind of shape, so the pair's collision algorithm and its manifold stay valid.
+            rb.setCollisionShape(shape);
+            if (dynamic) shape->calculateLocalInertia(mass, inertia);
+        } else {
+            btCompoundShapeChild* children = r.compound->getChildList();
+            for (size_t i = 0; i < n; ++i) {
+                btCollisionShape* s = acquire(r.colliders[i].key);
+                r.shapes.push_back(s);
+                // Swapped in place: a revision change would make Bullet drop the children's contacts.
+                children[i].m_childShape = s;
+                children[i].m_childMargin = s->getMargin();
+                r.compound->updateChildTransform(int(i), r.colliders[i].inBody, false);
+            }
+            r.compound->recalculateLocalAabb();
+            if (dynamic) inertia = principalLayout(r, mass);
+        }
+        for (auto* s : old) {
+            auto* e = static_cast<CachedShape*>(s->getUserPointer());
+            if (--e->refs == 0) shapes_.erase(e->key);
+        }
+        r.hasComOffset = !(r.comOffset == btTransform::getIdentity());
+        r.comOffsetInv = r.comOffset.inverse();
+        if (dynamic) {
+            rb.setMassProps(mass, inertia);
+            rb.updateInertiaTensor();
+            setCcd(r);
+        }
+        const btTransform bt = btTransform(toBt(pose.rotation), toBt(pose.position)) * r.comOffset;
+        r.lastPose = poseKey(t);
+        if (dynamic) {
+            rb.setCenterOfMassTransform(bt);  // keeps its velocities
+            rb.activate(true);
+        } else {
+            if (r.kind == RecordKind::Static) {
+                Waker w;
+                if (auto* h = rb.getBroadphaseHandle()) broadphase_.aabbTest(h->m_aabbMin, h->m_aabbMax, w);
+            }
+            rb.setWorldTransform(bt);
+            rb.setInterpolationWorldTransform(bt);
+        }
+        dynamics_.updateSingleAabb(&rb);
+        if (r.kind == RecordKind::Static) wakeAround(rb);
+    }
+
+    void build(BodyRecord& r) {
+        btVector3 lin(0, 0, 0), ang(0, 0, 0);
+        bool fresh = !r.rb;
+        if (r.rb) {
+            lin = r.rb->getLinearVelocity();
+            ang = r.rb->getAngularVelocity();
+        } else if (r.body && r.kind == RecordKind::Dynamic) {
+            lin = toBt(r.body->velocity_);
+            ang = toBt(r.body->angularVelocity_);
+        }
+        if (r.inWorld) dynamics_.removeRigidBody(r.rb.get());
+        r.inWorld = false;
+        releaseShapes(r);
+
+        Transform& t = r.object->transform();
+        Pose pose = readPose(t);
+        r.lastPose = poseKey(t);
+        if (!finite(pose.position) || !finite(pose.rotation) || !finite(pose.scale)) {
+            warnBadPose(r);
+            return;  // stays out of the simulation until its transform is sane again
+        }
+        r.badPoseWarned = false;
+
+        frameColliders(r, pose);
 
         const bool dynamic = r.kind == RecordKind::Dynamic;
         const float mass = dynamic ? r.body->mass_ : 0.f;
@@ -556,25 +702,7 @@ class Simulation {
                 r.shapes.push_back(s);
                 r.compound->addChildShape(e.inBody, s);
             }
-            if (dynamic) {
-                // Centre of mass and principal axes from the shapes' volumes.
-                massScratch_.clear();
-                float total = 0.f;
-                for (auto& e : r.colliders) total += volumeOf(e.key);
-                for (auto& e : r.colliders)
-                    massScratch_.push_back(total > 0.f ? volumeOf(e.key) / total
-                                                       : 1.f / float(r.colliders.size()));
-                btTransform principal;
-                r.compound->calculatePrincipalAxisTransform(massScratch_.data(), principal, r.unitInertia);
-                btTransform inv = principal.inverse();
-                for (int i = 0; i < int(r.colliders.size()); ++i) {
-                    r.colliders[i].inBody = inv * r.colliders[i].inBody;
-                    r.compound->updateChildTransform(i, r.colliders[i].inBody, false);
-                }
-                r.compound->recalculateLocalAabb();
-                r.comOffset = principal;
-                inertia = r.unitInertia * mass;
-            }
+            if (dynamic) inertia = principalLayout(r, mass);
             shape = r.compound.get();
         }
         r.hasComOffset = !(r.comOffset == btTransform::getIdentity());
@@ -622,6 +750,7 @@ class Simulation {
         if (dynamic) {
             rb.setDamping(dampingFromDrag(r.body->drag_), dampingFromDrag(r.body->angularDrag_));
             setGravityOf(r);
+            setCcd(r);
         }
 
         rb.setCenterOfMassTransform(btTransform(toBt(pose.rotation), toBt(pose.position)) * r.comOffset);
@@ -679,6 +808,16 @@ class Simulation {
         }
         out = m;
         return true;
+    }
+
+    // Bullet sweeps only a body with one convex shape; a compound keeps discrete steps.
+    static void setCcd(BodyRecord& r) {
+        float inner = 0.f;
+        if (r.colliders.size() == 1) inner = innerRadiusOf(r.colliders[0].key);
+        if (inner > 0.f)
+            configureCcd(*r.rb, inner);
+        else
+            r.rb->setCcdMotionThreshold(0.f);
     }
 
     void setGravityOf(BodyRecord& r) {
@@ -751,21 +890,29 @@ class Simulation {
                     continue;
                 }
                 r.badPoseWarned = false;
-                if (!r.inWorld || now.scale != r.lastPose.scale) {
+                if (!r.inWorld) {
                     markDirty(r);
+                    continue;
+                }
+                if (now.scale != r.lastPose.scale) {
+                    reshape(r);  // moves it too
                     continue;
                 }
                 moveRecord(r, false);
             }
             if (r.hasChildColliders) {
+                bool moved = false, left = false;
                 for (auto& e : r.colliders) {
                     if (!e.onChild) continue;
                     Mat4 m;
-                    if (!chainMatrix(*e.object, *r.object, m))
+                    if (!chainMatrix(*e.object, *r.object, m)) {
                         rehomeScratch_.push_back(e.collider);  // moved out from under the body
-                    else if (m != e.chain)
-                        markDirty(r);
+                        left = true;
+                    } else if (m != e.chain) {
+                        moved = true;
+                    }
                 }
+                if (moved && !left) reshape(r);
             } else if ((r.kind == RecordKind::Static || r.kind == RecordKind::Trigger) &&
                        r.colliders[0].object->parent() != r.colliders[0].parentSeen) {
                 rehomeScratch_.push_back(r.colliders[0].collider);  // reparented: maybe under a body now
@@ -891,7 +1038,11 @@ class Simulation {
         }
         rep.ha = rep.a->handle();
         rep.hb = rep.b->handle();
-        reports_.push_back(rep);
+        if (!rep.trigger) {
+            rep.tagA = rep.a->gameObject().tag();
+            rep.tagB = rep.b->gameObject().tag();
+        }
+        reports_.push_back(std::move(rep));
     }
 
     bool alive(Collider* c, Handle h) const {
@@ -916,12 +1067,13 @@ class Simulation {
     }
 
     void deliverContact(Collider* self, Handle hs, Collider* other, Handle ho, const Report& rep,
-                        float sign) {
+                        const std::string& otherTag, float sign) {
         if (!alive(self, hs) || !alive(other, ho)) return;
         Collision col;
         col.collider = other;
         col.gameObject = &other->gameObject();
         col.body = bodyObjectOf(*other);
+        col.tag = otherTag;
         col.point = rep.point;
         col.normal = rep.normal * sign;
         col.relativeVelocity = rep.relVel * sign;
@@ -934,16 +1086,19 @@ class Simulation {
 
     void deliver() {
         for (size_t i = 0; i < reports_.size(); ++i) {
-            const Report rep = reports_[i];
+            const Report& rep = reports_[i];
             ++stats_.contactsReported;
+            if (!alive(rep.a, rep.ha) || !alive(rep.b, rep.hb)) continue;
+            // Collected before an earlier report's handler asked for a removal: that side has
+            // left the simulation, and this contact never happened.
+            if (leaving(rep.a->gameObject()) || leaving(rep.b->gameObject())) continue;
             if (rep.trigger) {
-                if (!alive(rep.a, rep.ha) || !alive(rep.b, rep.hb)) continue;
                 sendTo(rep.a->gameObject(), [&](Component& c) {
                     if (alive(rep.b, rep.hb)) c.onTriggerEnter(*rep.b);
                 });
             } else {
-                deliverContact(rep.a, rep.ha, rep.b, rep.hb, rep, 1.f);
-                deliverContact(rep.b, rep.hb, rep.a, rep.ha, rep, -1.f);
+                deliverContact(rep.a, rep.ha, rep.b, rep.hb, rep, rep.tagB, 1.f);
+                deliverContact(rep.b, rep.hb, rep.a, rep.ha, rep, rep.tagA, -1.f);
             }
         }
         reports_.clear();
@@ -1140,6 +1295,10 @@ PhysicsWorld& PhysicsWorld::of(World& world) {
 
 void PhysicsWorld::fixedStep(float dt) {
     impl_->step(dt);
+}
+
+void PhysicsWorld::objectLeaving(GameObject& o) {
+    impl_->retire(o);
 }
 
 Vec3 PhysicsWorld::gravity() const {

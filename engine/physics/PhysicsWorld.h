@@ -5,13 +5,19 @@
 // on add it (PhysicsWorld::of). Each fixed step (0.02 s of scaled game time) runs, in order:
 //   1. transforms into the simulation: objects moved by their transforms since the last step carry
 //      their colliders along (static, kinematic and trigger colliders follow; a dynamic body whose
-//      transform was set is teleported); scale changes rebuild the shapes;
+//      transform was set is teleported); a scale change (or a collider moved on a child) resizes
+//      the shapes in place, so the contacts that go on are not reported again;
 //   2. pending changes (colliders and bodies added, removed or resized) are built;
 //   3. exactly one simulation step of dt, without interpolation, so the same inputs give the same
 //      results;
 //   4. every dynamic body that moved writes its world pose back to its transform;
 //   5. the step's reports are delivered (collected first, each checked for liveness before it goes
-//      out), so handlers may destroy, deactivate or re-tag anything.
+//      out), so handlers may destroy, deactivate or re-tag anything. A report carries the tags the
+//      two sides had when the contact began.
+//
+// An object whose removal is asked for (World::destroy) leaves the simulation at once, subtree and
+// all: no contact, trigger or ray hit after that call, although the object itself lives until the
+// end of the frame. Both sides of the contact being reported when it happens still hear of it.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +71,7 @@ class PhysicsWorld : public System {
     static PhysicsWorld& of(World& world);
 
     void fixedStep(float dt) override;
+    void objectLeaving(GameObject& o) override;
 
     Vec3 gravity() const;
     void setGravity(const Vec3& g);  // default (0, -9.81, 0)

@@ -163,7 +163,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     bodies.reserve(size_t(boxes + kBalls + 1));
 
     using P = btBroadphaseProxy;
-    auto add = [&](btCollisionShape& shape, float mass, const Vec3& p, const Vec3& v) {
+    auto add = [&](btCollisionShape& shape, float mass, const Vec3& p, const Vec3& v, float inner) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0.f) shape.calculateLocalInertia(mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, &shape, inertia);
@@ -173,6 +173,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
         if (mass > 0.f) {
             rb->setDamping(dampingFromDrag(0.f), dampingFromDrag(kDefaultAngularDrag));
             rb->setGravity(world.getGravity());
+            configureCcd(*rb, inner);
         }
         rb->setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
         rb->setLinearVelocity(btVector3(v.x, v.y, v.z));
@@ -187,8 +188,8 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
         bodies.push_back(std::move(rb));
     };
 
-    add(groundShape, 0.f, Vec3(0.f, -0.5f, 0.f), Vec3(0.f));
-    for (int i = 0; i < boxes; ++i) add(cubeShape, 1.f, layout.cube(i), Vec3(0.f));
+    add(groundShape, 0.f, Vec3(0.f, -0.5f, 0.f), Vec3(0.f), 0.f);
+    for (int i = 0; i < boxes; ++i) add(cubeShape, 1.f, layout.cube(i), Vec3(0.f), 0.5f);
 
     std::vector<double> ms;
     ms.reserve(size_t(frames));
@@ -199,7 +200,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     for (int f = 0; f < frames; ++f) {
         auto t0 = Clock::now();
         while (fired < kBalls && time + 1e-9 >= double(fired) * kBallInterval) {
-            add(ballShape, kBallMass, layout.ballStart(), layout.ballVelocity());
+            add(ballShape, kBallMass, layout.ballStart(), layout.ballVelocity(), kBallRadius);
             ++fired;
         }
         // The fixed-step clock of World::frame.

@@ -1,16 +1,17 @@
 #include "game/cannon/CannonController.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
+#include "game/obstacles/LaunchDirection.h"
 #include "game/stage/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
-#include "engine/core/Log.h"
-#include "engine/core/World.h"
 
 #include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
@@ -130,6 +131,15 @@ void CannonController::MouseInput() {
     TextUpdate();
 }
 
+namespace {
+// The boomerang volume throws a ball back along this, however the ball has rolled since.
+void recordLaunch(engine::physics::RigidBody& ball, const engine::Vec3& forward) {
+    auto* d = ball.gameObject().getComponent<LaunchDirection>();
+    if (!d) d = &ball.gameObject().addComponent<LaunchDirection>();
+    d->direction = forward;
+}
+}  // namespace
+
 void CannonController::fire(engine::Vec2 pointer) {
     if (auto* anim = gameObject().getComponentInChildren<engine::render::Animator>()) anim->play("Recoil");
     engine::render::Camera* cam = engine::render::Camera::main();
@@ -166,7 +176,10 @@ void CannonController::fire(engine::Vec2 pointer) {
         auto* main = launch(spawnPoint);
         rb = main;
         playShot();
-        if (main) main->addForce(main->transform().forward() * strength, engine::physics::ForceMode::Force);
+        if (main) {
+            recordLaunch(*main, main->transform().forward());
+            main->addForce(main->transform().forward() * strength, engine::physics::ForceMode::Force);
+        }
     } else {
         auto* main = launch(spawnPoint);
         rb = main;
@@ -176,9 +189,13 @@ void CannonController::fire(engine::Vec2 pointer) {
         if (main) {
             engine::log::debug("----{}", main->gameObject().name());
             engine::Vec3 push = main->transform().forward() * strength;
+            recordLaunch(*main, main->transform().forward());
             main->addForce(push, engine::physics::ForceMode::Force);
             // The extra ball flies parallel to the main one, pushed along the main ball's aim.
-            if (extra) extra->addForce(push, engine::physics::ForceMode::Force);
+            if (extra) {
+                recordLaunch(*extra, main->transform().forward());
+                extra->addForce(push, engine::physics::ForceMode::Force);
+            }
         }
     }
     BallsReduce();

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "game/obstacles/LaunchDirection.h"
 
 namespace game {
 
@@ -39,13 +40,14 @@ void BallHitEffect::playHitSound() {
 void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
     if (!c.gameObject) return;
     engine::GameObject& other = *c.gameObject;
-    if (other.compareTag("Obstacles")) {
+    // The tag as the contact began: glass untags itself when it hears of the same contact first.
+    if (c.tag == "Obstacles") {
         if (!hit) {
             hit = true;
             if (effect) world().instantiate(effect, transform().position(), kIdentity);
         }
         playHitSound();
-    } else if (other.compareTag("barrel")) {
+    } else if (c.tag == "barrel") {
         hit = true;
         engine::GameObject* barrel = c.body ? c.body : &other;
         if (!barrel->children().empty()) {
@@ -82,7 +84,12 @@ void BoomHitEffect::onCollisionEnter(const engine::Collision& c) {
 void Boomerang::onTriggerEnter(engine::physics::Collider& other) {
     engine::GameObject& o = other.gameObject();
     if (o.name().find("Boomerang") == std::string::npos) return;
-    if (auto* body = o.getComponent<RigidBody>()) body->addForce(-o.transform().forward() * 20.f * 1000.f);
+    auto* body = o.getComponent<RigidBody>();
+    if (!body) return;
+    // Back along the shot: the ball's own forward rolls with it and may point anywhere by now.
+    auto* launch = o.getComponent<LaunchDirection>();
+    engine::Vec3 forward = launch ? launch->direction : o.transform().forward();
+    body->addForce(-forward * 20.f * 1000.f);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <cmath>
 
 class btDiscreteDynamicsWorld;
+class btRigidBody;
 
 namespace engine::physics::detail {
 
@@ -20,5 +21,10 @@ inline float dampingFromDrag(float drag) {
 // Gravity, the bounding-box update policy (only moving objects are refreshed each step) and the
 // friction and bounciness combination rules.
 void configureWorld(btDiscreteDynamicsWorld& world);
+
+// Continuous collision for a dynamic body whose shape holds a sphere of `innerRadius` about its
+// centre: a step that would carry it further than that sweeps the sphere along the motion and stops
+// at the first solid thing, so a fast ball cannot jump over a thin pane between two steps.
+void configureCcd(btRigidBody& body, float innerRadius);
 
 }  // namespace engine::physics::detail

@@ -405,6 +405,186 @@ TEST_F(Physics, ReportsSurviveHandlersThatDestroyOrSwitchThingsOff) {
     EXPECT_EQ(e.transform().position().y, y);
 }
 
+TEST_F(Physics, EachSideHearsTheOtherSidesTagAsTheContactBegan) {
+    // Both handlers re-tag their own object: whichever side hears second still gets the old tag.
+    GameObject& g = ground();
+    g.setTag("Obstacles");
+    GameObject& b = ball(Vec3(0.f, 1.f, 0.f));
+    b.setTag("Ball");
+    auto untag = [](ContactLog& self, const Collision&) { self.gameObject().setTag("Untagged"); };
+    auto& groundLog = g.addComponent<ContactLog>();
+    auto& ballLog = b.addComponent<ContactLog>();
+    groundLog.onHit = ballLog.onHit = untag;
+    seconds(1.f);
+    ASSERT_EQ(groundLog.hits.size(), 1u);
+    ASSERT_EQ(ballLog.hits.size(), 1u);
+    EXPECT_EQ(groundLog.hits[0].tag, "Ball");
+    EXPECT_EQ(ballLog.hits[0].tag, "Obstacles");
+}
+
+// One frame may run several fixed steps (up to eight; a slow windowed frame runs five). What asks
+// for its own removal in the first of them must not touch, enter or block anything in the others.
+TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
+    for (int stepsPerFrame : {5, 8}) {
+        SCOPED_TRACE(stepsPerFrame);
+        World w;
+        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        auto sphere = [&](const char* name, Vec3 at, Vec3 v, bool gravity) -> GameObject& {
+            GameObject& o = w.createObject(name);
+            o.transform().setLocalPosition(at);
+            o.addComponent<SphereCollider>();
+            auto& rb = o.addComponent<RigidBody>();
+            rb.setUseGravity(gravity);
+            rb.setVelocity(v);
+            return o;
+        };
+        auto box = [&](const char* name, Vec3 at, Vec3 size, GameObject* parent = nullptr) -> GameObject& {
+            GameObject& o = w.createObject(name, parent);
+            o.transform().setLocalPosition(at);
+            o.addComponent<BoxCollider>().setSize(size);
+            return o;
+        };
+        // Two floor tiles under the bomb: it lands on both in the same step.
+        GameObject& left = box("Left", Vec3(-1.f, -0.5f, 0.f), Vec3(2.f, 1.f, 2.f));
+        GameObject& right = box("Right", Vec3(1.f, -0.5f, 0.f), Vec3(2.f, 1.f, 2.f));
+        auto& leftLog = left.addComponent<ContactLog>();
+        auto& rightLog = right.addComponent<ContactLog>();
+        GameObject& bomb = sphere("Bomb", Vec3(0.f, 0.52f, 0.f), Vec3(0.f), true);
+        // Its fuse: a trigger on a child, which must go with it.
+        GameObject& fuse = box("Fuse", Vec3(0.f, 1.5f, 0.f), Vec3(1.f), &bomb);
+        fuse.getComponent<BoxCollider>()->setIsTrigger(true);
+        auto& fuseLog = fuse.addComponent<ContactLog>();
+        // A ball rolling in that would reach the bomb a few steps later, one falling through the fuse.
+        GameObject& roller = sphere("Roller", Vec3(-2.35f, 0.56f, 0.f), Vec3(15.f, 0.f, 0.f), false);
+        GameObject& dropper = sphere("Dropper", Vec3(0.f, 4.1f, 0.f), Vec3(0.f, -15.f, 0.f), false);
+        auto& rollerLog = roller.addComponent<ContactLog>();
+        w.frame(Time::kFixedStep);  // builds everything; the bomb lands in the next step
+        ASSERT_TRUE(rollerLog.hits.empty());
+        ASSERT_TRUE(leftLog.hits.empty() && rightLog.hits.empty() && fuseLog.entered.empty());
+
+        bool rayHitBomb = true;
+        auto& bombLog = bomb.addComponent<ContactLog>();
+        bombLog.onHit = [&](ContactLog& self, const Collision&) {
+            if (self.hits.size() > 1) return;
+            w.destroy(self.gameObject());
+            RaycastHit hit;
+            rayHitBomb =
+                ph.raycast(Vec3(0.f, 0.5f, 3.f), Vec3(0.f, 0.f, -1.f), hit) && hit.gameObject == &bomb;
+        };
+        w.frame(Time::kFixedStep * float(stepsPerFrame));
+        EXPECT_EQ(bombLog.hits.size(), 1u);  // one tile, not both
+        EXPECT_EQ(leftLog.hits.size() + rightLog.hits.size(), 1u);
+        EXPECT_FALSE(rayHitBomb);
+        EXPECT_TRUE(rollerLog.hits.empty());
+        EXPECT_NEAR(roller.getComponent<RigidBody>()->velocity().x, 15.f, 1e-3f);  // nothing in its way
+        EXPECT_TRUE(fuseLog.entered.empty());
+        EXPECT_LT(dropper.transform().position().y, 2.9f);  // it did reach where the fuse was
+        EXPECT_EQ(w.find("Bomb"), nullptr);
+    }
+}
+
+// Shrinking or growing things that touch something keep touching it: one report, not one a step.
+TEST_F(Physics, AScaleChangeResizesInPlaceAndAContactThatGoesOnIsReportedOnce) {
+    struct Case {
+        const char* name;
+        Vec3 perFrame;  // the factor the scale takes every frame
+        bool compound;
+        bool scaleGround;
+    };
+    const Case cases[] = {
+        {"box shrinking across", Vec3(0.98f, 1.f, 0.98f), false, false},
+        {"box growing", Vec3(1.005f), false, false},
+        {"compound shrinking across", Vec3(0.98f, 1.f, 0.98f), true, false},
+        {"ground shrinking under it", Vec3(0.99f, 1.f, 0.99f), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        GameObject& g = w.createObject("Ground");
+        g.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));
+        g.transform().setLocalScale(Vec3(20.f, 1.f, 20.f));
+        g.addComponent<BoxCollider>();
+        GameObject& b = w.createObject("Block");
+        b.transform().setLocalPosition(Vec3(0.f, 0.5f, 0.f));
+        b.transform().setLocalScale(Vec3(2.f, 1.f, 2.f));
+        if (c.compound) {
+            for (float x : {-0.25f, 0.25f}) {
+                GameObject& half = w.createObject("Half", &b);
+                half.transform().setLocalPosition(Vec3(x, 0.f, 0.f));
+                half.addComponent<BoxCollider>().setSize(Vec3(0.5f, 1.f, 1.f));
+            }
+        } else {
+            b.addComponent<BoxCollider>();
+        }
+        b.addComponent<RigidBody>();
+        auto& log = b.addComponent<ContactLog>();
+        for (int i = 0; i < 30; ++i) w.frame(1.f / 60.f);  // lands and settles
+        const size_t landed = log.hits.size();             // one per touching pair of shapes
+        ASSERT_EQ(landed, c.compound ? 2u : 1u);
+        GameObject& scaled = c.scaleGround ? g : b;
+        for (int i = 0; i < 60; ++i) {
+            scaled.transform().setLocalScale(scaled.transform().localScale() * c.perFrame);
+            w.frame(1.f / 60.f);
+        }
+        EXPECT_EQ(log.hits.size(), landed);
+        // The simulation sees the new size: a ray just inside the old edge misses a shrunk block.
+        if (!c.scaleGround && c.perFrame.x < 1.f) {
+            RaycastHit hit;
+            ASSERT_TRUE(ph.raycast(Vec3(0.9f, 5.f, 0.f), Vec3(0.f, -1.f, 0.f), hit));
+            EXPECT_EQ(hit.gameObject, &g);
+        }
+        EXPECT_NEAR(b.transform().position().y, 0.5f * b.transform().localScale().y, 0.03f);  // resting
+    }
+
+    // A trigger that grows around what it holds does not report it entering again.
+    ground();
+    GameObject& zone = staticBox("Zone", Vec3(0.f, 1.f, 0.f), Vec3(2.f));
+    zone.getComponent<BoxCollider>()->setIsTrigger(true);
+    auto& zoneLog = zone.addComponent<ContactLog>();
+    ball(Vec3(0.f, 0.5f, 0.f));
+    seconds(0.5f);
+    ASSERT_EQ(zoneLog.entered.size(), 1u);
+    for (int i = 0; i < 50; ++i) {
+        zone.transform().setLocalScale(zone.transform().localScale() * 1.01f);
+        steps(1);
+    }
+    EXPECT_EQ(zoneLog.entered.size(), 1u);
+}
+
+// A body moving several times its own size in one step sweeps its path: it meets a thin pane in
+// its way instead of jumping over it between two steps.
+TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
+    struct Case {
+        const char* name;
+        bool sphere;
+        bool paneMoves;  // a pane of its own body, as glass has, or a fixed one
+    };
+    for (const Case& c : {Case{"ball at a fixed pane", true, false}, Case{"ball at glass", true, true},
+                          Case{"block at a fixed pane", false, false}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.addSystem<PhysicsWorld>();
+        GameObject& pane = w.createObject("Pane");
+        pane.transform().setLocalPosition(Vec3(0.f, 0.f, -7.5f));  // between two steps
+        pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
+        if (c.paneMoves) pane.addComponent<RigidBody>().setUseGravity(false);
+        GameObject& shot = w.createObject("Shot");
+        if (c.sphere)
+            shot.addComponent<SphereCollider>().setRadius(0.4f);
+        else
+            shot.addComponent<BoxCollider>().setSize(Vec3(0.5f));
+        auto& rb = shot.addComponent<RigidBody>();
+        rb.setUseGravity(false);
+        rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // 3 m a step
+        auto& log = shot.addComponent<ContactLog>();
+        for (int i = 0; i < 10; ++i) w.frame(Time::kFixedStep);
+        EXPECT_EQ(log.hits.size(), 1u);
+        if (!log.hits.empty()) EXPECT_EQ(log.hits[0].gameObject, &pane);
+        EXPECT_GT(shot.transform().position().z, pane.transform().position().z);  // still on this side
+    }
+}
+
 TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
     World world;
     GameObject& o = world.createObject("Crate");

@@ -27,6 +27,7 @@ Collision touch(GameObject& other) {
     c.collider = other.getComponent<physics::Collider>();
     c.gameObject = &other;
     c.body = &other;
+    c.tag = other.tag();
     c.point = other.transform().position();
     return c;
 }

@@ -1,0 +1,9 @@
+#include "game/obstacles/LaunchDirection.h"
+
+namespace game {
+
+TUMBRELIX_DESCRIBE(LaunchDirection) {
+    t.field("direction", &LaunchDirection::direction);
+}
+
+}  // namespace game
