@@ -19,7 +19,10 @@ App::~App() {
     // Objects go before the stores and the platform they may still talk to in their last hooks.
     world_.reset();
     platform_.reset();
-    if (stores_) storage::setCurrentStores(nullptr);
+    if (stores_) {
+        stores_->keepLastGoodCopy();
+        storage::setCurrentStores(nullptr);
+    }
     stores_.reset();
     log::closeFile();
 }

@@ -1,11 +1,13 @@
-// The SQLite plumbing both preferences stores share: opening a file with the damage checks, moving a
-// damaged file aside, and kept prepared statements. Internal to engine/storage.
+// The SQLite plumbing both preferences stores share: opening a file with the damage checks, reading one
+// into memory, moving a damaged file aside, and kept prepared statements. Internal to engine/storage.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,7 +31,7 @@ struct TableShape {
 
 // A prepared statement, kept for the life of its database and reset after every use.
 class Statement {
-public:
+  public:
     Statement() = default;
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
@@ -41,52 +43,68 @@ public:
     sqlite3_stmt* get() const { return stmt_; }
     explicit operator bool() const { return stmt_ != nullptr; }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 // Resets and clears a statement's bindings when it leaves scope, so the next use starts clean and no
 // read transaction is left open.
 class StatementUse {
-public:
+  public:
     explicit StatementUse(const Statement& s) : stmt_(s.get()) {}
     ~StatementUse();
     StatementUse(const StatementUse&) = delete;
     StatementUse& operator=(const StatementUse&) = delete;
     sqlite3_stmt* get() const { return stmt_; }
 
-private:
+  private:
     sqlite3_stmt* stmt_;
 };
 
+enum class OpenResult { Ok, Damaged, Failed };
+
+// Checks that an open database reads as a sound SQLite file and that its table `shape.name`, when there,
+// has exactly that shape. `haveTable` tells whether it is there.
+OpenResult checkSound(sqlite3* db, const TableShape& shape, bool& haveTable, std::string& why);
+
 class Database {
-public:
+  public:
     Database() = default;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Opens the file at path, checking that it is a sound SQLite database holding the table in the shape
-    // given (the table is made when missing). A damaged file is moved aside, with a warning, and a fresh one
-    // made in its place. When the file cannot be opened at all the database lives in memory for this run
-    // (onDisk() is false) and the error is logged. `tag` starts every log line ("prefs", "secure").
-    void open(const std::filesystem::path& path, const TableShape& shape, std::string_view tag);
-    // An in-memory database with the table, for a run whose file could not be used.
+    // Opens the file at path for reading and writing, checking that it is a sound SQLite database holding
+    // the table in the shape given (the table is made when missing). Nothing is moved or logged: a damaged
+    // file (an existing empty one included: SQLite would take it for a new database) gives Damaged, a file
+    // that cannot be written or opened gives Failed, each with the reason in `why`. `tag` starts every log
+    // line ("prefs", "secure").
+    OpenResult openFile(const std::filesystem::path& path, const TableShape& shape, std::string_view tag,
+                        std::string& why);
+    // Reads the file at path into an in-memory database, for a folder the game may not write to: the
+    // stored values are there for the run and changes stay in memory. Ok, Damaged or Failed as above.
+    OpenResult loadIntoMemory(const std::filesystem::path& path, const TableShape& shape,
+                              std::string_view tag, std::string& why);
+    // An empty in-memory database with the table, for a run whose file could not be used.
     void openInMemory(const TableShape& shape, std::string_view tag);
     void close();
+    // Closes without folding the log into the file, so a damaged file and its log stay as they were.
+    void closeLeavingFiles();
 
     bool onDisk() const { return onDisk_; }
     sqlite3* handle() const { return db_; }
     const std::filesystem::path& path() const { return path_; }
-    // Which journal the file ended up with: "wal" normally, "delete" where WAL is not available.
+    // Which journal the file ended up with: "wal" normally, "delete" where WAL is not available, "memory"
+    // for an in-memory database.
     const std::string& journalMode() const { return journalMode_; }
 
     // Prepares a statement to keep; logs and returns an empty one on failure.
     Statement prepare(std::string_view sql);
+    // Runs statements that return no rows; false (with the reason in `why`) on failure.
+    bool exec(std::string_view sql, std::string& why);
     std::string lastError() const;
 
-private:
-    enum class OpenResult { Ok, Damaged, Failed };
+  private:
     OpenResult tryOpen(const std::filesystem::path& path, const TableShape& shape, std::string& why);
 
     sqlite3* db_ = nullptr;
@@ -102,13 +120,25 @@ std::string_view keyProblem(std::string_view key);
 
 // Local time as YYYYmmdd-HHMMSS, for the names of files moved aside.
 std::string timestampNow();
+// A moment as local time, "YYYY-mm-dd HH:MM:SS", for messages.
+std::string localTimeText(int64_t unixSeconds);
 
-// Moves `file` (and its -wal, -shm and -journal companions when present) to <file>.damaged-<timestamp>,
-// picking a name not yet taken. Returns the new path of the main file, or an empty path when it could not
-// be moved (the error is in `error`). Companions keep their suffix after the new name, so the moved set can
-// still be opened together.
+// Moves each of `files` that exists (with its -wal, -shm and -journal companions) to
+// <file>.damaged-<timestamp>, all with the same suffix, picked so that no name is taken yet. Returns the new
+// paths of the files moved, or nothing when one could not be moved (the error is in `error`; those already
+// moved stay moved). Companions keep their suffix after the new name, so the moved set can still be opened
+// together.
+std::vector<std::filesystem::path> moveAside(std::span<const std::filesystem::path> files,
+                                             std::string& error);
 std::filesystem::path moveAside(const std::filesystem::path& file, std::string& error);
 
+bool fileExists(const std::filesystem::path& p);
+
+// A file: URI for path, with the characters that would end the path percent-encoded.
+std::string fileUri(const std::filesystem::path& path);
+
+// Calls fsync on the file; false (with the reason) when it cannot.
+bool syncFile(const std::filesystem::path& file, std::string& error);
 // Calls fsync on the folder, so a file made, renamed or linked in it survives a power cut.
 void syncFolder(const std::filesystem::path& dir);
 

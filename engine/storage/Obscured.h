@@ -92,12 +92,12 @@ template <class T>
 concept Arithmetic = std::is_arithmetic_v<T>;
 // True when `int32 op T` is done in int32 (T is int32 or promotes to it), so the result can wrap.
 template <class T>
-constexpr bool kInt32Math = std::is_integral_v<T> && std::is_same_v<decltype(int32_t{} + T{}), int32_t>;
+constexpr bool kInt32Math = std::is_integral_v<T>&& std::is_same_v<decltype(int32_t{} + T{}), int32_t>;
 
 }  // namespace obscured_detail
 
 class ObscuredInt {
-public:
+  public:
     ObscuredInt() noexcept : ObscuredInt(0) {}
     ObscuredInt(int32_t v) noexcept { store(v); }
     ObscuredInt(const ObscuredInt& other) noexcept { store(other.value()); }
@@ -213,7 +213,7 @@ public:
         return *this = *this >> n;
     }
 
-private:
+  private:
     void store(int32_t v) noexcept {
         mask_ = obscured_detail::freshMask();
         masked_ = uint32_t(v) ^ mask_;
@@ -225,7 +225,7 @@ private:
 
 // Arithmetic and comparison go through the conversion to float, which gives exactly the plain results.
 class ObscuredFloat {
-public:
+  public:
     ObscuredFloat() noexcept : ObscuredFloat(0.0f) {}
     ObscuredFloat(float v) noexcept { store(v); }
     ObscuredFloat(const ObscuredFloat& other) noexcept { store(other.value()); }
@@ -269,7 +269,7 @@ public:
     TBX_OBSCURED_FLOAT_ASSIGN(/)
 #undef TBX_OBSCURED_FLOAT_ASSIGN
 
-private:
+  private:
     void store(float v) noexcept {
         mask_ = obscured_detail::freshMask();
         masked_ = std::bit_cast<uint32_t>(v) ^ mask_;

@@ -7,6 +7,9 @@
 #include "engine/core/Log.h"
 
 namespace engine::storage {
+namespace fs = std::filesystem;
+using detail::OpenResult;
+
 namespace {
 
 constexpr detail::Column kColumns[] = {
@@ -37,12 +40,98 @@ bool checkKey(std::string_view key) {
 
 }  // namespace
 
-PlainStore::PlainStore(const std::filesystem::path& dataDir) : path_(dataDir / kFileName) {
-    db_.open(path_, kShape, kTag);
+PlainStore::PlainStore(const std::filesystem::path& dataDir)
+    : path_(dataDir / kFileName), copy_(path_, 0644) {
+    open();
     get_ = db_.prepare("SELECT value FROM prefs WHERE name = ?1");
     put_ = db_.prepare("INSERT OR REPLACE INTO prefs (name, value) VALUES (?1, ?2)");
     delete_ = db_.prepare("DELETE FROM prefs WHERE name = ?1");
     list_ = db_.prepare("SELECT name, value FROM prefs ORDER BY name");
+    if (!notice_.empty()) {
+        const size_t at = notice_.rfind("{values}");
+        log::warn("{}", notice_.replace(at, 8, valueList()));
+        notice_.clear();
+    }
+}
+
+void PlainStore::open() {
+    std::string why;
+    OpenResult r = OpenResult::Damaged;
+    // A fresh install has neither file; a missing one beside its copy was lost.
+    if (!detail::fileExists(path_) && copy_.exists())
+        why = "the file is missing";
+    else
+        r = db_.openFile(path_, kShape, kTag, why);
+    if (r == OpenResult::Ok) return;
+    if (r == OpenResult::Failed) {
+        // A folder the game may not write to still has the player's settings to show.
+        const std::string cannotWrite = why;
+        r = db_.loadIntoMemory(path_, kShape, kTag, why);
+        if (r == OpenResult::Ok) {
+            notice_ = fmt::format(
+                "{}: {} cannot be written ({}); read {{values}} into memory: changes made in this "
+                "run will not be saved",
+                kTag, path_.string(), cannotWrite);
+            return;
+        }
+        if (r == OpenResult::Failed) {
+            log::error("{}: cannot open {}: {}; running on defaults, changes will not be saved", kTag,
+                       path_.string(), cannotWrite);
+            db_.openInMemory(kShape, kTag);
+            return;
+        }
+    }
+    const std::string what =
+        path_.string() + (why == "the file is missing" ? " is missing" : " is damaged (" + why + ")");
+    std::string error;
+    fs::path aside;
+    if (detail::fileExists(path_)) {
+        aside = detail::moveAside(path_, error);
+        if (aside.empty()) {
+            log::error(
+                "{}: {} and could not be moved aside: {}; running on defaults, changes will not be saved",
+                kTag, what, error);
+            db_.openInMemory(kShape, kTag);
+            return;
+        }
+    }
+    const std::string asideText = aside.empty() ? "" : "; moved it aside as " + aside.string();
+    std::string copyWhy;
+    auto copy = copy_.inspect(kShape, nullptr, copyWhy);
+    if (copy && !copy_.restore(error)) {
+        copyWhy = "the last good copy could not be restored (" + error + ")";
+        copy.reset();
+    }
+    r = db_.openFile(path_, kShape, kTag, why);
+    if (r != OpenResult::Ok) {
+        log::error(
+            "{}: {}{}, and a fresh one cannot be opened: {}; running on defaults, changes will not be saved",
+            kTag, what, asideText, why);
+        db_.openInMemory(kShape, kTag);
+        return;
+    }
+    if (copy)
+        notice_ = fmt::format("{}: {}{}; restored {} from the last good copy of {}: {{values}}", kTag, what,
+                              asideText, path_.filename().string(), detail::localTimeText(copy->takenAt));
+    else
+        log::warn("{}: {}{}; {}, so the plain store starts empty", kTag, what, asideText, copyWhy);
+}
+
+std::string PlainStore::valueList() const {
+    std::vector<std::string> names;
+    for (auto& [name, value] : entries()) names.push_back(name);
+    return detail::describeValues(names);
+}
+
+bool PlainStore::keepLastGoodCopy() {
+    std::lock_guard lock(mutex_);
+    if (!db_.onDisk()) return false;
+    std::string error;
+    if (!copy_.take(db_.handle(), kShape, {}, error)) {
+        log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
+        return false;
+    }
+    return true;
 }
 
 PlainStore::~PlainStore() = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/storage/Database.h"
+#include "engine/storage/LastGoodCopy.h"
 
 namespace engine::storage {
 
@@ -16,13 +17,16 @@ namespace engine::storage {
 // changes nothing on disk. Reads of a missing key, or of a key holding the other type, give the default.
 // Safe to call from several threads.
 class PlainStore {
-public:
+  public:
     static constexpr const char* kFileName = "prefs.db";
     // Longest string setString takes; longer ones are refused with an error.
     static constexpr size_t kMaxStringBytes = 1 << 20;
 
-    // Opens (or makes) <dataDir>/prefs.db. A damaged file is moved aside and the store starts empty; a file
-    // that cannot be opened leaves the store working in memory for this run, with every set returning false.
+    // Opens (or makes) <dataDir>/prefs.db. A damaged file (or a lost one beside its last good copy) is moved
+    // aside and the last good copy (prefs.db.lastgood) put back, or the store starts empty when there is
+    // none, with one warning saying which. A file that cannot be written is read into memory: the stored
+    // values are there, and sets hold for this run only (false). A file that cannot be read at all leaves
+    // the store on defaults in memory.
     explicit PlainStore(const std::filesystem::path& dataDir);
     PlainStore(const PlainStore&) = delete;
     PlainStore& operator=(const PlainStore&) = delete;
@@ -38,14 +42,24 @@ public:
     // Every key and its value as text, sorted by key, for a debug dump.
     std::vector<std::pair<std::string, std::string>> entries() const;
 
+    // Writes the last good copy of the database, atomically; false (with an error logged) when it could not
+    // be made. Nothing is written while the store is not on disk.
+    bool keepLastGoodCopy();
+
     // False when the store could not open its file and lives in memory for this run.
     bool savesToDisk() const { return db_.onDisk(); }
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& lastGoodCopyPath() const { return copy_.path(); }
 
-private:
+  private:
+    void open();
     bool put(std::string_view key, const int* intValue, std::string_view textValue);
+    std::string valueList() const;
 
     std::filesystem::path path_;
+    detail::LastGoodCopy copy_;
+    // The warning of the opening, finished with the values it read once the statements are ready.
+    std::string notice_;
     mutable std::mutex mutex_;
     detail::Database db_;
     detail::Statement get_, put_, delete_, list_;

@@ -7,31 +7,20 @@
 #include <limits>
 #include <new>
 
-#include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/SecureSchema.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTag = "secure";
+using detail::secure_schema::kShape;
+using detail::secure_schema::kTag;
 
-constexpr detail::Column kColumns[] = {
-    {"id", "BLOB", true, 1},
-    {"name", "BLOB", true, 0},
-    {"value", "BLOB", true, 0},
-};
-constexpr detail::TableShape kShape{"secure", kColumns,
-                                    "CREATE TABLE secure (id BLOB NOT NULL PRIMARY KEY, name BLOB NOT NULL, "
-                                    "value BLOB NOT NULL) WITHOUT ROWID"};
-
-constexpr size_t kMasterBytes = crypto_kdf_KEYBYTES;
 constexpr size_t kIdBytes = crypto_generichash_BYTES;  // 32
 constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
@@ -98,86 +87,10 @@ std::string valueText(Type type, int64_t v) {
     return std::to_string(v);
 }
 
-enum class KeyFile { Ok, Missing, Damaged, Unreadable };
-
-KeyFile readKeyFile(const fs::path& path, unsigned char* master, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return KeyFile::Missing;
-        error = std::strerror(errno);
-        return KeyFile::Unreadable;
-    }
-    struct stat st {};
-    KeyFile result = KeyFile::Ok;
-    if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        result = KeyFile::Unreadable;
-    } else if (!S_ISREG(st.st_mode) || st.st_size != off_t(kMasterBytes)) {
-        result = KeyFile::Damaged;
-    } else {
-        size_t got = 0;
-        while (got < kMasterBytes) {
-            ssize_t n = ::read(fd, master + got, kMasterBytes - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
-        }
-        if (got != kMasterBytes) result = KeyFile::Damaged;
-        // Someone widened its permissions: only this user should read it.
-        else if ((st.st_mode & 077) != 0)
-            ::fchmod(fd, 0600);
-    }
-    ::close(fd);
-    return result;
-}
-
-// Writes a fresh random key to a side file with mode 0600, syncs it, then links it into place, so the key
-// file is either absent or whole. Returns false (with the reason) when it cannot be made.
-bool writeKeyFile(const fs::path& path, unsigned char* master, std::string& error) {
-    const std::string tmp = path.string() + ".new";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    ::fchmod(fd, 0600);
-    crypto_kdf_keygen(master);
-    size_t put = 0;
-    bool ok = true;
-    while (put < kMasterBytes) {
-        ssize_t n = ::write(fd, master + put, kMasterBytes - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        put += size_t(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) error = std::strerror(errno);
-    ::close(fd);
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // link() never replaces an existing key; where hard links are not supported, rename does the job.
-    if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        if (::rename(tmp.c_str(), path.c_str()) != 0) {
-            error = std::strerror(errno);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    ::unlink(tmp.c_str());
-    detail::syncFolder(path.parent_path());
-    // If another copy of the game made the key first, theirs is the one on disk.
-    return readKeyFile(path, master, error) == KeyFile::Ok;
-}
-
 }  // namespace
 
 struct ProtectedStore::Keys {
+    detail::MasterKey master;
     unsigned char id[crypto_generichash_KEYBYTES];
     unsigned char name[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
     unsigned char value[crypto_aead_xchacha20poly1305_ietf_KEYBYTES];
@@ -257,7 +170,8 @@ void ProtectedStore::KeysDeleter::operator()(Keys* k) const {
     delete k;
 }
 
-ProtectedStore::ProtectedStore(const fs::path& dataDir) : path_(dataDir / kFileName) {
+ProtectedStore::ProtectedStore(const fs::path& dataDir)
+    : path_(dataDir / kFileName), keyPath_(dataDir / kKeyFileName), copy_(path_, 0600) {
     if (!sodiumReady()) {
         // Without libsodium nothing can be sealed or opened; the store answers defaults and saves nothing.
         log::error("{}: libsodium failed to start; running on defaults, changes will not be saved", kTag);
@@ -269,63 +183,46 @@ ProtectedStore::ProtectedStore(const fs::path& dataDir) : path_(dataDir / kFileN
         log::error("{}: out of memory; running on defaults, changes will not be saved", kTag);
         return;
     }
-    unsigned char master[kMasterBytes];
-    const bool onDisk = loadOrMakeKey(dataDir / kKeyFileName, master);
-    if (!onDisk) crypto_kdf_keygen(master);  // a key for this run only
-    crypto_kdf_derive_from_key(keys_->id, sizeof keys_->id, IdSubkey, kKdfContext, master);
-    crypto_kdf_derive_from_key(keys_->name, sizeof keys_->name, NameSubkey, kKdfContext, master);
-    crypto_kdf_derive_from_key(keys_->value, sizeof keys_->value, ValueSubkey, kKdfContext, master);
-    sodium_memzero(master, sizeof master);
+    open();
+}
 
-    if (onDisk)
-        db_.open(path_, kShape, kTag);
-    else
-        db_.openInMemory(kShape, kTag);
+ProtectedStore::~ProtectedStore() = default;
+
+void ProtectedStore::useKey(const detail::MasterKey& master) {
+    keys_->master = master;
+    check_ = detail::checkValue(master);
+    crypto_kdf_derive_from_key(keys_->id, sizeof keys_->id, IdSubkey, kKdfContext, master.data());
+    crypto_kdf_derive_from_key(keys_->name, sizeof keys_->name, NameSubkey, kKdfContext, master.data());
+    crypto_kdf_derive_from_key(keys_->value, sizeof keys_->value, ValueSubkey, kKdfContext, master.data());
+}
+
+void ProtectedStore::prepareStatements() {
     get_ = db_.prepare("SELECT value FROM secure WHERE id = ?1");
     put_ = db_.prepare("INSERT OR REPLACE INTO secure (id, name, value) VALUES (?1, ?2, ?3)");
     delete_ = db_.prepare("DELETE FROM secure WHERE id = ?1");
     list_ = db_.prepare("SELECT id, name, value FROM secure");
 }
 
-ProtectedStore::~ProtectedStore() = default;
+bool ProtectedStore::anyRowOpens() const {
+    detail::Statement all = const_cast<detail::Database&>(db_).prepare("SELECT id, name FROM secure");
+    if (!all) return false;
+    sqlite3_stmt* s = all.get();
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto rid = static_cast<const unsigned char*>(sqlite3_column_blob(s, 0));
+        auto name = static_cast<const unsigned char*>(sqlite3_column_blob(s, 1));
+        if (keys_->openName(rid, size_t(sqlite3_column_bytes(s, 0)), name,
+                            size_t(sqlite3_column_bytes(s, 1))))
+            return true;
+    }
+    return false;
+}
 
-bool ProtectedStore::loadOrMakeKey(const fs::path& keyPath, unsigned char* master) {
+bool ProtectedStore::keepLastGoodCopy() {
+    std::lock_guard lock(mutex_);
+    if (!keys_ || !db_.onDisk()) return false;
     std::string error;
-    KeyFile state = readKeyFile(keyPath, master, error);
-    if (state == KeyFile::Ok) return true;
-    if (state == KeyFile::Unreadable) {
-        log::error("{}: cannot read {}: {}; running on defaults, changes will not be saved", kTag,
-                   keyPath.string(), error);
-        return false;
-    }
-    if (state == KeyFile::Damaged) {
-        fs::path aside = detail::moveAside(keyPath, error);
-        if (aside.empty()) {
-            log::error(
-                "{}: {} is damaged and could not be moved aside: {}; running on defaults, changes will "
-                "not be saved",
-                kTag, keyPath.string(), error);
-            return false;
-        }
-        log::warn("{}: {} is damaged; moved it to {}", kTag, keyPath.string(), aside.string());
-    }
-    std::error_code ec;
-    if (fs::exists(path_, ec)) {
-        // The rows were sealed with the lost key and can never be read again.
-        fs::path aside = detail::moveAside(path_, error);
-        if (aside.empty()) {
-            log::error(
-                "{}: {} cannot be read without its key and could not be moved aside: {}; running on "
-                "defaults, changes will not be saved",
-                kTag, path_.string(), error);
-            return false;
-        }
-        log::warn("{}: {} is missing or damaged, so {} cannot be read; moved it to {} and starting fresh",
-                  kTag, keyPath.string(), path_.string(), aside.string());
-    }
-    if (!writeKeyFile(keyPath, master, error)) {
-        log::error("{}: cannot make {}: {}; running on defaults, changes will not be saved", kTag,
-                   keyPath.string(), error);
+    if (!copy_.take(db_.handle(), kShape, keys_->master, error)) {
+        log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
         return false;
     }
     return true;

@@ -19,13 +19,15 @@
 #include <vector>
 
 #include "engine/storage/Database.h"
+#include "engine/storage/KeyFile.h"
+#include "engine/storage/LastGoodCopy.h"
 
 namespace engine::storage {
 
 // Every set is committed to disk before it returns (true) or logged as an error (false). Values are never
 // written to the log. Safe to call from several threads.
 class ProtectedStore {
-public:
+  public:
     static constexpr const char* kFileName = "secure.db";
     static constexpr const char* kKeyFileName = "secure.key";
 
@@ -36,9 +38,10 @@ public:
     };
 
     // Opens (or makes) <dataDir>/secure.db with the key in <dataDir>/secure.key, making the key on first
-    // use. If the key is missing or damaged while secure.db exists, the old rows cannot be read: secure.db is
-    // moved aside as damaged and the store starts fresh, with a warning. When the files cannot be used at
-    // all the store works in memory for this run and every set returns false.
+    // use. When the key is missing, damaged or not the database's, or the database is damaged or missing
+    // beside a last good copy, both files are moved aside with the same suffix and the last good copy is
+    // restored (or, without one, the store starts empty), with one warning saying which. A folder that cannot
+    // be written is read into memory: the stored values are there, and sets hold for this run only (false).
     explicit ProtectedStore(const std::filesystem::path& dataDir);
     ProtectedStore(const ProtectedStore&) = delete;
     ProtectedStore& operator=(const ProtectedStore&) = delete;
@@ -57,25 +60,47 @@ public:
     // Every readable key with its type and value, sorted by key, for the debug `prefs` command.
     std::vector<Entry> entries() const;
 
+    // Writes the last good copy of the database with its key, atomically; false (with an error logged) when
+    // it could not be made. Nothing is written while the store is not on disk.
+    bool keepLastGoodCopy();
+
     bool savesToDisk() const { return db_.onDisk(); }
     const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& lastGoodCopyPath() const { return copy_.path(); }
 
     enum class Type : uint8_t { Int = 1, Bool = 2, Long = 3 };
 
-private:
+  private:
     struct Keys;
     struct KeysDeleter {
         void operator()(Keys* k) const;
     };
 
-    bool loadOrMakeKey(const std::filesystem::path& keyPath, unsigned char* master);
+    enum class KeyCheck { Matches, Absent, Differs };
+
+    // Opening, in ProtectedStoreOpen.cpp.
+    void open();
+    void openWithKey();
+    void recover(const std::string& what);
+    bool startEmpty();
+    void runOnDefaults();
+    KeyCheck verifyKey(std::string& why);
+    bool writeCheck(std::string& why);
+    void useKey(const detail::MasterKey& master);
+    void prepareStatements();
+    bool anyRowOpens() const;
+    std::string valueList() const;
+
     std::optional<int64_t> get(std::string_view key, Type type) const;
     bool put(std::string_view key, Type type, int64_t value);
     void warnUnreadable(std::string_view key, std::string_view what) const;
 
     std::filesystem::path path_;
+    std::filesystem::path keyPath_;
+    detail::LastGoodCopy copy_;
     mutable std::mutex mutex_;
     std::unique_ptr<Keys, KeysDeleter> keys_;
+    detail::CheckValue check_{};
     detail::Database db_;
     detail::Statement get_, put_, delete_, list_;
     // Keys already warned about this run, so a value read every frame does not flood the log.

@@ -28,6 +28,12 @@ fs::path Stores::makeFolder(fs::path dir) {
 Stores::Stores(fs::path dataDir)
     : dataDir_(makeFolder(std::move(dataDir))), plain_(dataDir_), secure_(dataDir_) {}
 
+bool Stores::keepLastGoodCopy() {
+    const bool plain = plain_.keepLastGoodCopy();
+    const bool secure = secure_.keepLastGoodCopy();
+    return plain && secure;
+}
+
 Stores::~Stores() {
     Stores* self = this;
     current_.compare_exchange_strong(self, nullptr);

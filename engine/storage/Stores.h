@@ -9,13 +9,17 @@
 namespace engine::storage {
 
 class Stores {
-public:
+  public:
     // Makes the data folder (with its parents) when missing and opens prefs.db and secure.db in it.
     explicit Stores(std::filesystem::path dataDir);
     Stores(const Stores&) = delete;
     Stores& operator=(const Stores&) = delete;
     // Stops being the current instance if it is.
     ~Stores();
+
+    // Writes the last good copy of both stores (after a level is won, at a clean exit), which a damaged
+    // store is put back from at the next start. False when either copy could not be written.
+    bool keepLastGoodCopy();
 
     PlainStore& plain() { return plain_; }
     ProtectedStore& secure() { return secure_; }
@@ -24,7 +28,7 @@ public:
     // $XDG_DATA_HOME/tumbrelix when that is set and absolute, else $HOME/.local/share/tumbrelix.
     static std::filesystem::path defaultDataDir();
 
-private:
+  private:
     static std::filesystem::path makeFolder(std::filesystem::path dir);
 
     std::filesystem::path dataDir_;

@@ -243,6 +243,7 @@ void ButtonCanvas::CheckWin() {
     if (currentsubLevel > 5) {
         player->start_ = false;
         SetScore();
+        stores().keepLastGoodCopy();
         if (winPanel) winPanel->show();
     } else {
         invoke("Initialize", winWait);
