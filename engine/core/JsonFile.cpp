@@ -42,6 +42,8 @@ class TreeReader : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> 
         size_t back = token.empty() ? 1 : token.size();
         offset = position >= back ? position - back : 0;
         if (e.id == 406) {
+            // Well-formed JSON, but no double holds it.
+            valid = true;
             reason = "the number " + token + " is out of range";
         } else {
             // The library's text after its own position: "syntax error while parsing ...".
@@ -53,6 +55,7 @@ class TreeReader : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> 
     }
 
     size_t offset = 0;
+    bool valid = false;
     std::string reason;
 };
 
@@ -78,8 +81,8 @@ nlohmann::json parseJsonText(const std::string& text, const std::string& shownAs
     nlohmann::json out;
     TreeReader reader(out);
     if (!nlohmann::json::sax_parse(text, &reader))
-        throw LoadError(shownAs + ": not valid JSON at " + whereInText(text, reader.offset) + ": " +
-                        reader.reason);
+        throw LoadError(shownAs + (reader.valid ? ": " : ": not valid JSON at ") +
+                        whereInText(text, reader.offset) + ": " + reader.reason);
     return out;
 }
 
