@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include "TestComponents.h"
 #include "engine/core/World.h"
 
@@ -21,6 +23,21 @@ protected:
     }
     World world;
 };
+
+// Files the tests write go in a folder of this process: other runs of the suite may share /tmp.
+struct ScratchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tumbrelix-core-" + std::to_string(::getpid()));
+    ScratchDir() { std::filesystem::create_directories(path); }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+const std::filesystem::path& scratch() {
+    static const ScratchDir dir;
+    return dir.path;
+}
 
 bool near(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; }
 
@@ -74,7 +91,7 @@ TEST_F(Scenes, NestedTemplatesWithOverrides) {
 }
 
 TEST_F(Scenes, ValuesAtTheEdgesOfTheirRangesLoad) {
-    auto file = std::filesystem::temp_directory_path() / "tumbrelix-edges.json";
+    auto file = scratch() / "tumbrelix-edges.json";
     std::ofstream(file) << R"({"objects":[{"name":"A","components":[{"type":"Settings","count":-2147483648,
         "percent":100.0,"share":1,"picks":[1,2],"speed":-3.4e38}]},
         {"name":"B","components":[{"type":"Settings","count":2147483647,"percent":0,"share":0.25}]}]})";
@@ -107,7 +124,7 @@ TEST_F(Scenes, ABadTemplateSpawnedInPlayReportsAndBuildsNothing) {
 
 // Nesting deep enough to overflow the stack when built by recursion, in a folder of its own.
 TEST(Nesting, IsRefusedWithTheLimitInTheMessage) {
-    auto root = std::filesystem::temp_directory_path() / "tumbrelix-nesting";
+    auto root = scratch() / "nesting";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "scenes");
     std::filesystem::create_directories(root / "templates");
@@ -218,7 +235,7 @@ class BadScenes : public Scenes, public ::testing::WithParamInterface<BadFile> {
 
 TEST_P(BadScenes, AreRejectedNamingFileObjectAndField) {
     const BadFile& bad = GetParam();
-    auto file = std::filesystem::temp_directory_path() / (std::string("tumbrelix-bad-") + bad.label + ".json");
+    auto file = scratch() / (std::string("tumbrelix-bad-") + bad.label + ".json");
     std::ofstream(file) << bad.text;
     world.createObject("Untouched");
     try {

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -28,8 +30,10 @@ protected:
         platform::Localization::instance();  // the game's terms
     }
     void SetUp() override {
+        // Other runs of the suite may share /tmp: the folder is this process's own.
         dir = std::filesystem::temp_directory_path() /
-              (std::string("tumbrelix-stage-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("tumbrelix-stage-") + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         openStores();
         platform::Localization::instance().setLanguage("English");
