@@ -48,10 +48,8 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
-// The game scene once it exists in the assets, else the small engine demo.
-std::string defaultScene() {
-    return std::filesystem::exists(engine::assets::scenePath("game")) ? "game" : "demo";
-}
+// The game's own scene; the engine demo runs only when asked for by name.
+const char* const kGameScene = "game";
 
 int runBench(const engine::app::Options& options) {
     std::string name = options.get("bench");
@@ -137,11 +135,16 @@ int main(int argc, char** argv) {
         return game::bot::runValidator(options, v);
     }
 
+    if (options.scene.empty() && !std::filesystem::exists(assets::scenePath(kGameScene))) {
+        std::cerr << "tumbrelix: the game scene " << assets::scenePath(kGameScene).string()
+                  << " is missing; reinstall the game, or pass --scene demo for the engine demo\n";
+        return 2;
+    }
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
         w.addSystem<audio::Engine>(w, audio::Engine::openBackend(!application.platform().headless()));
     });
-    if (int rc = application.start(defaultScene()); rc != 0) return rc;
+    if (int rc = application.start(kGameScene); rc != 0) return rc;
     installAutomation(application);
     if (options.has("autoplay")) {
         game::bot::AutoplayOptions a;

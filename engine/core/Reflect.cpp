@@ -1,6 +1,8 @@
 #include "engine/core/Reflect.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "engine/core/GameObject.h"
@@ -83,6 +85,43 @@ void LoadContext::fail(const std::string& what) const {
     msg += ": " + what;
     throw LoadError(msg);
 }
+
+namespace detail {
+
+void failExpected(const LoadContext& c, const std::string& what, const Json& found) {
+    c.fail("expected " + what + ", found " + describeJsonValue(found));
+}
+
+float toFloat(const Json& j, const LoadContext& c, const std::string& what) {
+    if (!j.is_number()) failExpected(c, what, j);
+    double d = j.get<double>();
+    if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+        failExpected(c, what + " no larger than " + fmt::format("{}", std::numeric_limits<float>::max()), j);
+    return float(d);
+}
+
+void checkRange(const Json& j, double lo, double hi, bool whole, LoadContext& c) {
+    bool ok = j.is_number();
+    if (ok) {
+        double d = j.get<double>();
+        ok = d >= lo && d <= hi && (!whole || std::floor(d) == d);
+    }
+    if (!ok)
+        failExpected(c, fmt::format("{} from {} to {}", whole ? "a whole number" : "a number", lo, hi), j);
+}
+
+void checkMinSize(const Json& j, size_t n, const std::string& what, LoadContext& c) {
+    if (!j.is_array()) failExpected(c, fmt::format("a list of at least {} {}", n, what), j);
+    if (j.size() < n) c.fail(fmt::format("expected at least {} {}, found {}", n, what, j.size()));
+    std::string base = c.field;
+    for (size_t i = 0; i < j.size(); ++i)
+        if (j[i].is_null()) {
+            c.field = base + "[" + std::to_string(i) + "]";
+            c.fail("expected one of the " + what + ", found null");
+        }
+}
+
+}  // namespace detail
 
 namespace {
 int hexDigit(char ch) {

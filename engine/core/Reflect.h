@@ -16,15 +16,19 @@
 // register function so that scene files can name them (see registerCoreTypes()).
 #pragma once
 
+#include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -33,6 +37,7 @@
 #include "engine/core/Arg.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -106,29 +111,54 @@ template <class T, class Enable = void>
 struct Codec;  // read(const Json&, T&, LoadContext&) and write(const T&) -> Json
 
 namespace detail {
-inline const char* typeName(const Json& j) { return j.type_name(); }
+inline const char* typeName(const Json& j) {
+    return j.type_name();
+}
+// "expected <what>, found <the value>".
+[[noreturn]] void failExpected(const LoadContext& c, const std::string& what, const Json& found);
+// A number that fits a float; anything else fails saying `what` was expected.
+float toFloat(const Json& j, const LoadContext& c, const std::string& what);
+// The limits a describe function can put on a field (see TypeBuilder::range and minSize).
+void checkRange(const Json& j, double lo, double hi, bool whole, LoadContext& c);
+void checkMinSize(const Json& j, size_t n, const std::string& what, LoadContext& c);
 }  // namespace detail
 
 template <>
 struct Codec<bool> {
     static void read(const Json& j, bool& v, LoadContext& c) {
-        if (!j.is_boolean()) c.fail(std::string("expected true or false, found ") + detail::typeName(j));
+        if (!j.is_boolean()) detail::failExpected(c, "true or false", j);
         v = j.get<bool>();
     }
     static Json write(bool v) { return v; }
 };
 
+// Whole numbers that fit the field's type; a value out of its range is refused, never wrapped.
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void read(const Json& j, T& v, LoadContext& c) {
-        if (!j.is_number_integer()) {
-            if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))) {
-                v = T(j.get<double>());
+        using Limits = std::numeric_limits<T>;
+        if (j.is_number_unsigned()) {
+            if (std::in_range<T>(j.get<uint64_t>())) {
+                v = T(j.get<uint64_t>());
                 return;
             }
-            c.fail(std::string("expected a whole number, found ") + detail::typeName(j));
+        } else if (j.is_number_integer()) {
+            if (std::in_range<T>(j.get<int64_t>())) {
+                v = T(j.get<int64_t>());
+                return;
+            }
+        } else if (j.is_number_float()) {
+            // 2^digits bounds the type exactly, where Limits::max() would round up as a double.
+            double d = j.get<double>(), top = std::ldexp(1.0, Limits::digits);
+            if (std::floor(d) == d && d < top && d >= (Limits::is_signed ? -top : 0.0)) {
+                v = T(d);
+                return;
+            }
         }
-        v = j.get<T>();
+        detail::failExpected(
+            c,
+            "a whole number from " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()),
+            j);
     }
     static Json write(T v) { return v; }
 };
@@ -136,8 +166,12 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void read(const Json& j, T& v, LoadContext& c) {
-        if (!j.is_number()) c.fail(std::string("expected a number, found ") + detail::typeName(j));
-        v = j.get<T>();
+        if constexpr (std::is_same_v<T, float>) {
+            v = detail::toFloat(j, c, "a number");
+        } else {
+            if (!j.is_number()) detail::failExpected(c, "a number", j);
+            v = j.get<T>();
+        }
     }
     // Floats print as their shortest form (0.1, not 0.10000000149011612).
     static Json write(T v) {
@@ -151,7 +185,7 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
 template <>
 struct Codec<std::string> {
     static void read(const Json& j, std::string& v, LoadContext& c) {
-        if (!j.is_string()) c.fail(std::string("expected a string, found ") + detail::typeName(j));
+        if (!j.is_string()) detail::failExpected(c, "a string", j);
         v = j.get<std::string>();
     }
     static Json write(const std::string& v) { return v; }
@@ -160,12 +194,9 @@ struct Codec<std::string> {
 namespace detail {
 template <int N>
 void readFloats(const Json& j, float* out, LoadContext& c, int minCount = N) {
-    if (!j.is_array() || int(j.size()) < minCount || int(j.size()) > N)
-        c.fail("expected an array of " + std::to_string(N) + " numbers");
-    for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) c.fail("expected an array of " + std::to_string(N) + " numbers");
-        out[i] = j[i].get<float>();
-    }
+    const std::string what = "an array of " + std::to_string(N) + " numbers";
+    if (!j.is_array() || int(j.size()) < minCount || int(j.size()) > N) detail::failExpected(c, what, j);
+    for (size_t i = 0; i < j.size(); ++i) out[i] = toFloat(j[i], c, what);
 }
 }  // namespace detail
 
@@ -199,7 +230,7 @@ struct Codec<Quat> {
 template <class T>
 struct Codec<std::vector<T>> {
     static void read(const Json& j, std::vector<T>& v, LoadContext& c) {
-        if (!j.is_array()) c.fail(std::string("expected an array, found ") + detail::typeName(j));
+        if (!j.is_array()) detail::failExpected(c, "an array", j);
         v.clear();
         v.resize(j.size());
         std::string base = c.field;
@@ -287,6 +318,8 @@ public:
 
     template <class F>
     TypeBuilder& field(const char* name, F T::*member) {
+        lastNumber_ = std::is_arithmetic_v<F> && !std::is_same_v<F, bool>;
+        lastWhole_ = std::is_integral_v<F>;
         info_.fields.push_back(FieldInfo{
             name,
             [member](Component& c, const Json& j, LoadContext& ctx) {
@@ -299,6 +332,8 @@ public:
     // taking (const T&) and (T&, F).
     template <class F, class G, class S>
     TypeBuilder& property(const char* name, G getter, S setter) {
+        lastNumber_ = std::is_arithmetic_v<F> && !std::is_same_v<F, bool>;
+        lastWhole_ = std::is_integral_v<F>;
         info_.fields.push_back(FieldInfo{name,
                                          [setter](Component& c, const Json& j, LoadContext& ctx) {
                                              F v{};
@@ -308,6 +343,36 @@ public:
                                          [getter](const Component& c) {
                                              return Codec<F>::write(std::invoke(getter, static_cast<const T&>(c)));
                                          }});
+        return *this;
+    }
+    // Limits on the field described just before, checked whenever a file sets it; the message says
+    // what was expected ("a whole number from 1 to 1000"):
+    //   t.field("noOfBalls", &NoOfBalls::noOfBalls).range(1, 1000);
+    // A number field only; whole-number fields refuse fractions as before.
+    TypeBuilder& range(double lo, double hi) {
+        assert(lastNumber_ && "range() follows a number field");
+        wrapLast([lo, hi, whole = lastWhole_](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+            detail::checkRange(j, lo, hi, whole, ctx);
+            inner(c, j, ctx);
+        });
+        return *this;
+    }
+    // A list field that needs at least `n` entries, none of them null; `what` names the entries in
+    // the message ("expected at least 4 level templates, found 2").
+    TypeBuilder& minSize(size_t n, std::string what = "entries") {
+        wrapLast([n, what](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+            detail::checkMinSize(j, n, what, ctx);
+            inner(c, j, ctx);
+        });
+        return *this;
+    }
+    // A check of the value once read, for what the data alone cannot say; it fails through
+    // ctx.fail, which already names the file, the object, the component and the field.
+    TypeBuilder& check(std::function<void(const T&, LoadContext&)> f) {
+        wrapLast([f = std::move(f)](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+            inner(c, j, ctx);
+            f(static_cast<const T&>(c), ctx);
+        });
         return *this;
     }
     TypeBuilder& method(const char* name, void (T::*m)()) {
@@ -338,8 +403,19 @@ public:
         return *this;
     }
 
-private:
+  private:
+    template <class W>
+    void wrapLast(W wrap) {
+        assert(!info_.fields.empty() && "a field limit follows a field");
+        FieldInfo& f = info_.fields.back();
+        f.read = [inner = std::move(f.read), wrap](Component& c, const Json& j, LoadContext& ctx) {
+            wrap(inner, c, j, ctx);
+        };
+    }
+
     TypeInfo& info_;
+    bool lastNumber_ = false;
+    bool lastWhole_ = false;
 };
 
 namespace detail {
@@ -355,33 +431,34 @@ std::function<std::unique_ptr<Component>()> factory() {
 }  // namespace engine
 
 // Inside the class body: declares the type's reflection entry points.
-#define TUMBRELIX_COMPONENT(Type)                                             \
-public:                                                                       \
-    static const ::engine::TypeInfo& staticType();                            \
-    const ::engine::TypeInfo& typeInfo() const override { return staticType(); } \
-    static void describe(::engine::TypeBuilder<Type>& t);                     \
-                                                                              \
-private:
+#define TUMBRELIX_COMPONENT(Type)                         \
+  public:                                                 \
+    static const ::engine::TypeInfo& staticType();        \
+    const ::engine::TypeInfo& typeInfo() const override { \
+        return staticType();                              \
+    }                                                     \
+    static void describe(::engine::TypeBuilder<Type>& t); \
+                                                          \
+  private:
 
 // In one .cpp file: the describe function body follows the macro; `t` is the builder.
 // Executables link the engine and game libraries whole (see tumbrelix_link_whole) so that
 // types named only by data files are still registered.
-#define TUMBRELIX_DESCRIBE(Type)                                      \
-    const ::engine::TypeInfo& Type::staticType() {                    \
-        static ::engine::TypeInfo* info = [] {                        \
-            auto* i = new ::engine::TypeInfo();                       \
-            i->name = #Type;                                          \
-            i->create = ::engine::detail::factory<Type>();            \
-            ::engine::TypeBuilder<Type> b(*i);                        \
-            Type::describe(b);                                        \
-            ::engine::reflect::add(i);                                \
-            return i;                                                 \
-        }();                                                          \
-        return *info;                                                 \
-    }                                                                 \
-    /* registered at start-up so scene files can name the type */    \
-    [[maybe_unused]] static const bool tumbrelixRegistered##Type =    \
-        (Type::staticType(), true);                                   \
+#define TUMBRELIX_DESCRIBE(Type)                                                               \
+    const ::engine::TypeInfo& Type::staticType() {                                             \
+        static ::engine::TypeInfo* info = [] {                                                 \
+            auto* i = new ::engine::TypeInfo();                                                \
+            i->name = #Type;                                                                   \
+            i->create = ::engine::detail::factory<Type>();                                     \
+            ::engine::TypeBuilder<Type> b(*i);                                                 \
+            Type::describe(b);                                                                 \
+            ::engine::reflect::add(i);                                                         \
+            return i;                                                                          \
+        }();                                                                                   \
+        return *info;                                                                          \
+    }                                                                                          \
+    /* registered at start-up so scene files can name the type */                              \
+    [[maybe_unused]] static const bool tumbrelixRegistered##Type = (Type::staticType(), true); \
     void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 #define TUMBRELIX_ENUM_NAMES(E, ...)                                              \

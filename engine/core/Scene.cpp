@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -16,31 +18,45 @@ namespace {
 std::filesystem::path g_root;
 std::map<std::string, Template, std::less<>> g_templates;
 
-// Line and column of a byte offset, for parse errors a person can find in an editor.
-std::string whereInText(const std::string& text, size_t offset) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            col = 1;
-        } else {
-            ++col;
+std::set<std::string, std::less<>> g_checked;   // templates built once without a fault
+std::set<std::string, std::less<>> g_checking;  // being checked now: a template may name itself
+
+// Objects nest through children and through templates that contain templates; building recurses
+// over both, so the depth is counted across files and nested loads.
+constexpr int kMaxObjectDepth = 256;
+int g_buildDepth = 0;
+
+struct DepthGuard {
+    explicit DepthGuard(const LoadContext& c) {
+        if (++g_buildDepth > kMaxObjectDepth) {
+            --g_buildDepth;
+            c.fail("objects nested more than " + std::to_string(kMaxObjectDepth) +
+                   " deep (counting the templates they contain)");
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+    ~DepthGuard() { --g_buildDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// A path hundreds of names long helps no one: keep its ends.
+std::string shortPath(const std::string& path) {
+    std::vector<size_t> slashes;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] == '/') slashes.push_back(i);
+    if (slashes.size() < 8) return path;
+    return path.substr(0, slashes[1]) + "/.../" + path.substr(slashes[slashes.size() - 2] + 1);
 }
 
-Json readJsonFile(const std::filesystem::path& file, const std::string& shownAs) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw LoadError(shownAs + ": cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw LoadError(shownAs + ": not valid JSON at " + whereInText(text, e.byte ? e.byte - 1 : 0));
-    }
+bool templateFileExists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(g_root / "templates" / (name + ".json"), ec);
+}
+
+// Why a template named by a file cannot be used, as the naming file's message ends.
+std::string templateProblem(const std::string& name, const LoadError& e) {
+    return (templateFileExists(name) ? "bad template '" : "missing template '") + name + "' (" + e.what() +
+           ")";
 }
 
 // Template names are asset paths such as "blocks/wood": letters, digits, '_', '-', '.', and '/'
@@ -86,6 +102,9 @@ public:
     GameObject& build(const Json& entry, GameObject* parent, Scope& scope, const std::string& prefix,
                       bool fileRoot) {
         LoadContext ctx = context(scope, prefix);
+        ctx.object = shortPath(objectPath(prefix, entry));
+        DepthGuard deeper(ctx);
+        ctx.object = prefix;
         if (!entry.is_object()) ctx.fail("an object entry must be a JSON object");
         for (auto& [key, value] : entry.items()) {
             (void)value;
@@ -136,7 +155,6 @@ public:
 
     const std::vector<GameObject*>& created() const { return created_; }
 
-private:
     static std::string objectPath(const std::string& prefix, const Json& entry) {
         std::string n = "GameObject";
         if (entry.is_object() && entry.contains("name") && entry["name"].is_string())
@@ -170,6 +188,18 @@ private:
         }
     }
 
+    // Builds a whole template file; its references resolve inside it.
+    GameObject& buildTemplate(const Template& t, GameObject* parent) {
+        stack_.push_back(t.name);
+        Scope inner;
+        inner.file = "templates/" + t.name + ".json";
+        GameObject& o = build(*t.tree, parent, inner, "", true);
+        resolve(inner);
+        stack_.pop_back();
+        return o;
+    }
+
+  private:
     GameObject& fromTemplate(const Json& entry, GameObject* parent, Scope& outer, const std::string& prefix) {
         LoadContext ctx = context(outer, objectPath(prefix, entry));
         ctx.field = "template";
@@ -181,15 +211,9 @@ private:
         try {
             t = assets::loadTemplate(name);
         } catch (const LoadError& e) {
-            ctx.fail(std::string("missing template '") + name + "' (" + e.what() + ")");
+            ctx.fail(templateProblem(name, e));
         }
-        stack_.push_back(name);
-        Scope inner;
-        inner.file = "templates/" + name + ".json";
-        GameObject& o = build(*t.tree, parent, inner, "", true);
-        resolve(inner);
-        stack_.pop_back();
-        return o;
+        return buildTemplate(t, parent);
     }
 
     void applyProperties(const Json& entry, GameObject& o, Scope& scope, const std::string& path) {
@@ -316,10 +340,12 @@ void Codec<Template>::read(const Json& j, Template& v, LoadContext& c) {
     }
     if (!j.is_string()) c.fail("expected a template name");
     std::string name = j.get<std::string>();
+    // Checked now, with the file that names it, rather than when play first spawns it.
     try {
         v = assets::loadTemplate(name);
+        scene::check(v);
     } catch (const LoadError& e) {
-        c.fail(std::string("missing template '") + name + "' (" + e.what() + ")");
+        c.fail(templateProblem(name, e));
     }
 }
 
@@ -327,7 +353,7 @@ namespace assets {
 
 void setRoot(const std::filesystem::path& root) {
     g_root = root;
-    g_templates.clear();
+    clearCache();
 }
 
 const std::filesystem::path& root() { return g_root; }
@@ -351,7 +377,10 @@ std::filesystem::path scenePath(const std::string& nameOrPath) {
     return g_root / "scenes" / (nameOrPath + ".json");
 }
 
-void clearCache() { g_templates.clear(); }
+void clearCache() {
+    g_templates.clear();
+    g_checked.clear();
+}
 
 }  // namespace assets
 
@@ -395,12 +424,9 @@ GameObject& instantiate(World& world, const Template& t, GameObject* parent, con
                         const Quat* rotation) {
     if (!t.tree) throw LoadError("instantiate: the template is empty");
     Builder b(world, parent);
-    Scope scope;
-    scope.file = "templates/" + t.name + ".json";
     GameObject* o = nullptr;
     try {
-        o = &b.build(*t.tree, parent, scope, "", true);
-        b.resolve(scope);
+        o = &b.buildTemplate(t, parent);
         b.runAfterBuild();
     } catch (...) {
         b.discard();
@@ -410,6 +436,57 @@ GameObject& instantiate(World& world, const Template& t, GameObject* parent, con
     if (rotation) o->transform().setRotation(*rotation);
     world.finishBuilding(*o);
     return *o;
+}
+
+GameObject* tryInstantiate(World& world, const Template& t, GameObject* parent, std::string& error) {
+    try {
+        return &instantiate(world, t, parent, nullptr, nullptr);
+    } catch (const LoadError& e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
+void check(const Template& t) {
+    if (!t.tree || g_checked.count(t.name) || g_checking.count(t.name)) return;
+    g_checking.insert(t.name);
+    try {
+        // Built aside and never woken: no hook runs, nothing reaches the caller's world.
+        World scratch;
+        Builder b(scratch, nullptr);
+        try {
+            b.buildTemplate(t, nullptr);
+            b.runAfterBuild();
+        } catch (...) {
+            b.discard();
+            throw;
+        }
+        b.discard();
+    } catch (...) {
+        g_checking.erase(t.name);
+        throw;
+    }
+    g_checking.erase(t.name);
+    g_checked.insert(t.name);
+}
+
+bool rootHas(const Template& t, const TypeInfo& type) {
+    std::shared_ptr<const Json> entry = t.tree;
+    for (int hops = 0; entry && entry->is_object() && hops < kMaxObjectDepth; ++hops) {
+        if (auto cs = entry->find("components"); cs != entry->end() && cs->is_array())
+            for (auto& ce : *cs)
+                if (ce.is_object() && ce.contains("type") && ce["type"].is_string())
+                    if (auto* found = reflect::find(ce["type"].get<std::string>()); found && found->isA(type))
+                        return true;
+        auto base = entry->find("template");
+        if (base == entry->end() || !base->is_string()) break;
+        try {
+            entry = assets::loadTemplate(base->get<std::string>()).tree;
+        } catch (const LoadError&) {
+            break;
+        }
+    }
+    return false;
 }
 
 void validate(const std::filesystem::path& file) {

@@ -45,7 +45,8 @@ namespace assets {
 // The folder holding scenes/, templates/ and the other data files.
 void setRoot(const std::filesystem::path& root);
 const std::filesystem::path& root();
-// Loads and caches a template; throws LoadError when it is missing or not valid JSON.
+// Loads and caches a template file; throws LoadError when it is missing or not valid JSON. What
+// it builds is checked by scene::check (a scene file naming a template in a field does that).
 Template loadTemplate(const std::string& name);
 std::filesystem::path scenePath(const std::string& nameOrPath);
 void clearCache();
@@ -55,9 +56,17 @@ void clearCache();
 namespace scene {
 // Adds every object of a scene file to the world; returns the roots it made. Throws LoadError.
 std::vector<GameObject*> load(World& world, const std::filesystem::path& file);
-// Adds a copy of a template; its stored pose is kept unless a pose is given.
+// Adds a copy of a template; its stored pose is kept unless a pose is given. Throws LoadError.
 GameObject& instantiate(World& world, const Template& t, GameObject* parent, const Vec3* position,
                         const Quat* rotation);
+// The same, for play: a bad template leaves `error` naming its file, object and field, and builds
+// nothing.
+GameObject* tryInstantiate(World& world, const Template& t, GameObject* parent, std::string& error);
+// Builds a template aside, once per template, and throws the LoadError it would give when spawned.
+void check(const Template& t);
+// Whether the template's root object carries a component of `type` (or of a type derived from it),
+// counting the template its root starts from.
+bool rootHas(const Template& t, const TypeInfo& type);
 // Builds a scene file in a scratch world and throws its LoadError, if any; the world is untouched.
 void validate(const std::filesystem::path& file);
 }  // namespace scene

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -39,6 +40,17 @@ void ButtonCanvas::resetStatics() {
 
 namespace {
 std::string digits(int v) { return std::to_string(v); }
+
+// Every level and boss template grants its balls through NoOfBalls on its root; one without would
+// be played with no ball at all.
+void requireBalls(const std::vector<engine::Template>& list, engine::LoadContext& ctx) {
+    std::string base = ctx.field;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] && !engine::scene::rootHas(list[i], NoOfBalls::staticType())) {
+            ctx.field = base + "[" + std::to_string(i) + "]";
+            ctx.fail("template '" + list[i].name + "' has no NoOfBalls on its root object");
+        }
+}
 }  // namespace
 
 TUMBRELIX_DESCRIBE(ButtonCanvas) {
@@ -46,8 +58,14 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("currentsubLevel", &ButtonCanvas::currentsubLevel);
     t.field("currentObstaclesNo", &ButtonCanvas::currentObstaclesNo);
     t.field("currentPrefab", &ButtonCanvas::currentPrefab);
-    t.field("levelPrefabs", &ButtonCanvas::levelPrefabs);
-    t.field("bossPrefabs", &ButtonCanvas::bossPrefabs);
+    // Sub-levels 1 to 4 of level 1 play the first four level templates in order; sub-level 5 draws
+    // a boss. Each template is built aside as the scene loads, so a bad one stops the launch.
+    t.field("levelPrefabs", &ButtonCanvas::levelPrefabs)
+        .minSize(4, "level templates")
+        .check([](const ButtonCanvas& b, engine::LoadContext& ctx) { requireBalls(b.levelPrefabs, ctx); });
+    t.field("bossPrefabs", &ButtonCanvas::bossPrefabs)
+        .minSize(1, "boss template")
+        .check([](const ButtonCanvas& b, engine::LoadContext& ctx) { requireBalls(b.bossPrefabs, ctx); });
     t.field("winWait", &ButtonCanvas::winWait);
     t.field("countdownWait", &ButtonCanvas::countdownWait);
     t.field("loseTimer", &ButtonCanvas::loseTimer);
@@ -201,7 +219,15 @@ void ButtonCanvas::Initialize() {
         engine::log::error("ButtonCanvas: an empty entry in the template lists");
         return;
     }
-    currentPrefab = &world().instantiate(*chosen);
+    // The scene's templates were checked when it loaded; one that still fails (a file changed since,
+    // a list set by code) is a configuration error like a missing template.
+    std::string error;
+    engine::GameObject* made = engine::scene::tryInstantiate(world(), *chosen, nullptr, error);
+    if (!made) {
+        engine::log::error("ButtonCanvas: sub-level {} cannot be built: {}", int(currentsubLevel), error);
+        return;
+    }
+    currentPrefab = made;
     if (currentsubLevel == 5) {
         if (bossLevelText) bossLevelText->gameObject().setActive(true);
         if (auto* shake = platform::CameraShake::instance()) shake->shakeOnce(3.f, 5.f, 0.5f, 0.8f);

@@ -2,6 +2,9 @@
 
 namespace game {
 
-TUMBRELIX_DESCRIBE(NoOfBalls) { t.field("noOfBalls", &NoOfBalls::noOfBalls); }
+// A template with no ball, or a negative count, would be lost the moment it is built.
+TUMBRELIX_DESCRIBE(NoOfBalls) {
+    t.field("noOfBalls", &NoOfBalls::noOfBalls).range(kMinBalls, kMaxBalls);
+}
 
 }  // namespace game

@@ -8,7 +8,9 @@ namespace game {
 
 class NoOfBalls : public engine::Component {
     TUMBRELIX_COMPONENT(NoOfBalls)
-public:
+  public:
+    static constexpr int kMinBalls = 1;
+    static constexpr int kMaxBalls = 1000;
     int noOfBalls = 5;
 };
 

@@ -31,6 +31,9 @@ TUMBRELIX_DESCRIBE(Settings) {
     t.field("recorder", &Settings::recorder);
     t.field("spawn", &Settings::spawn);
     t.field("onPress", &Settings::onPress);
+    t.field("percent", &Settings::percent).range(0, 100);
+    t.field("share", &Settings::share).range(0, 1);
+    t.field("picks", &Settings::picks).minSize(2, "picks");
 }
 
 }  // namespace coretest

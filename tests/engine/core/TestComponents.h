@@ -63,6 +63,9 @@ public:
     engine::Ref<Recorder> recorder;
     engine::Template spawn;
     engine::Event onPress;
+    int percent = 0;         // limited to 0..100
+    float share = 0.f;       // limited to 0..1
+    std::vector<int> picks;  // at least two
 };
 
 }  // namespace coretest

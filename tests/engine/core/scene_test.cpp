@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include "TestComponents.h"
 #include "engine/core/World.h"
 
@@ -21,6 +23,21 @@ protected:
     }
     World world;
 };
+
+// Files the tests write go in a folder of this process: other runs of the suite may share /tmp.
+struct ScratchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tumbrelix-core-" + std::to_string(::getpid()));
+    ScratchDir() { std::filesystem::create_directories(path); }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+const std::filesystem::path& scratch() {
+    static const ScratchDir dir;
+    return dir.path;
+}
 
 bool near(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; }
 
@@ -73,6 +90,100 @@ TEST_F(Scenes, NestedTemplatesWithOverrides) {
     EXPECT_EQ(world.countWithTag("Obstacles"), 2u);
 }
 
+TEST_F(Scenes, ValuesAtTheEdgesOfTheirRangesLoad) {
+    auto file = scratch() / "tumbrelix-edges.json";
+    std::ofstream(file) << R"({"objects":[{"name":"A","components":[{"type":"Settings","count":-2147483648,
+        "percent":100.0,"share":1,"picks":[1,2],"speed":-3.4e38}]},
+        {"name":"B","components":[{"type":"Settings","count":2147483647,"percent":0,"share":0.25}]}]})";
+    world.loadScene(file.string());
+    auto* a = world.find("A")->getComponent<Settings>();
+    auto* b = world.find("B")->getComponent<Settings>();
+    EXPECT_EQ(a->count, -2147483647 - 1);
+    EXPECT_EQ(b->count, 2147483647);
+    EXPECT_EQ(a->percent, 100);
+    EXPECT_EQ(b->percent, 0);
+    EXPECT_FLOAT_EQ(a->share, 1.f);
+    EXPECT_FLOAT_EQ(b->share, 0.25f);
+    EXPECT_EQ(a->picks, (std::vector<int>{1, 2}));
+    std::filesystem::remove(file);
+}
+
+TEST_F(Scenes, ABadTemplateSpawnedInPlayReportsAndBuildsNothing) {
+    Template bad = assets::loadTemplate("bad/count");  // the file is JSON; its field is wrong
+    size_t before = world.roots().size();
+    std::string error;
+    EXPECT_EQ(scene::tryInstantiate(world, bad, nullptr, error), nullptr);
+    EXPECT_NE(error.find("templates/bad/count.json: object 'BadCount': component 'Settings': field 'count'"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(world.roots().size(), before);
+    error.clear();
+    EXPECT_NE(scene::tryInstantiate(world, assets::loadTemplate("crate"), nullptr, error), nullptr);
+    EXPECT_EQ(error, "");
+}
+
+// Nesting deep enough to overflow the stack when built by recursion, in a folder of its own.
+TEST(Nesting, IsRefusedWithTheLimitInTheMessage) {
+    auto root = scratch() / "nesting";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "scenes");
+    std::filesystem::create_directories(root / "templates");
+    auto write = [&](const std::string& rel, const std::string& text) { std::ofstream(root / rel) << text; };
+    auto nested = [](int n, const std::string& leaf = R"({"name":"Leaf"})") {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += R"({"name":"N","children":[)";
+        s += leaf;
+        for (int i = 0; i < n; ++i) s += "]}";
+        return s;
+    };
+    write("templates/deep.json", nested(5000));
+    // Each file nests a hundred objects, within the limit; together they go ten files down.
+    for (int i = 0; i < 10; ++i)
+        write("templates/chain" + std::to_string(i) + ".json",
+              nested(100, R"({"template":"chain)" + std::to_string(i + 1) + R"("})"));
+    write("templates/chain10.json", R"({"name":"End"})");
+
+    struct Case {
+        const char* label;
+        std::string scene;
+        std::vector<std::string> mustSay;
+    };
+    const Case cases[] = {
+        {"scene",
+         R"({"objects":[)" + nested(5000) + "]}",
+         {"scenes/scene.json", "line 1, column", "nested more than 256 deep"}},
+        {"template",
+         R"({"objects":[{"template":"deep"}]})",
+         {"templates/deep.json", "line 1, column", "nested more than 256 deep"}},
+        {"field",
+         R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"deep"}]}]})",
+         {"field 'spawn'", "templates/deep.json", "nested more than 256 deep"}},
+        {"chain",
+         R"({"objects":[{"template":"chain0"}]})",
+         {"templates/chain", "object 'N/N/.../N/", "objects nested more than 256 deep"}},
+    };
+    assets::setRoot(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(std::string("scenes/") + c.label + ".json", c.scene);
+        World world;
+        try {
+            world.loadScene(c.label);
+            ADD_FAILURE() << "loaded " << c.label;
+        } catch (const LoadError& e) {
+            std::string msg = e.what();
+            for (auto& s : c.mustSay) EXPECT_NE(msg.find(s), std::string::npos) << msg << " lacks " << s;
+        }
+        EXPECT_TRUE(world.roots().empty());
+    }
+    // In play, the same template fails without taking the game down.
+    World world;
+    std::string error;
+    EXPECT_EQ(scene::tryInstantiate(world, assets::loadTemplate("chain0"), nullptr, error), nullptr);
+    EXPECT_NE(error.find("nested more than 256 deep"), std::string::npos) << error;
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(Scenes, SpawnAtStoredOrGivenPose) {
     Template crate = assets::loadTemplate("crate");
     auto& a = world.instantiate(crate);
@@ -116,7 +227,7 @@ TEST_F(Scenes, ReloadKeepsSurvivorsAndRaisesTheLoadedEvent) {
 
 struct BadFile {
     const char* label;
-    const char* text;
+    std::string text;
     std::vector<std::string> mustSay;
 };
 
@@ -124,7 +235,7 @@ class BadScenes : public Scenes, public ::testing::WithParamInterface<BadFile> {
 
 TEST_P(BadScenes, AreRejectedNamingFileObjectAndField) {
     const BadFile& bad = GetParam();
-    auto file = std::filesystem::temp_directory_path() / (std::string("tumbrelix-bad-") + bad.label + ".json");
+    auto file = scratch() / (std::string("tumbrelix-bad-") + bad.label + ".json");
     std::ofstream(file) << bad.text;
     world.createObject("Untouched");
     try {
@@ -171,5 +282,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "onPress":[{"target":{"ref":"A"},"method":"Fly"}]}]}]})",
                 {"field 'onPress[0]'", "no method 'Fly'"}},
         BadFile{"json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", {"not valid JSON", "line 2"}},
+        // Numbers: out of range for the type or for the field, never wrapped or cut.
+        BadFile{"huge",
+                "{\"objects\": [\n  {\"name\": \"A\", \"position\": [0, 1e400, 0]}]}",
+                {"tumbrelix-bad-huge.json", "line 2, column 33", "1e400 is out of range"}},
+        BadFile{"wraps",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","count":1000000000000}]}]})",
+                {"field 'count'", "a whole number from -2147483648 to 2147483647, found 1000000000000"}},
+        BadFile{"fraction",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","count":2.5}]}]})",
+                {"field 'count'", "whole number", "found 2.5"}},
+        BadFile{"floathuge",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","speed":1e39}]}]})",
+                {"field 'speed'", "no larger than", "found 1e+39"}},
+        BadFile{"range",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","percent":101}]}]})",
+                {"object 'A'", "field 'percent'", "expected a whole number from 0 to 100, found 101"}},
+        BadFile{"rangetype",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","percent":"five"}]}]})",
+                {"field 'percent'", "expected a whole number from 0 to 100, found \"five\""}},
+        BadFile{"rangefraction",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","percent":2.5}]}]})",
+                {"field 'percent'", "from 0 to 100, found 2.5"}},
+        BadFile{"realrange",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","share":-0.5}]}]})",
+                {"field 'share'", "expected a number from 0 to 1, found -0.5"}},
+        BadFile{"minsize",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","picks":[1]}]}]})",
+                {"field 'picks'", "expected at least 2 picks, found 1"}},
+        // A template named by a field is built aside as the file loads.
+        BadFile{"fieldtemplatetype",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"bad/count"}]}]})",
+                {"object 'A'", "field 'spawn'", "bad template 'bad/count'", "templates/bad/count.json",
+                 "object 'BadCount'", "field 'count'", "found \"five\""}},
+        BadFile{"fieldtemplateloop",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"loop"}]}]})",
+                {"field 'spawn'", "bad template 'loop'", "contains itself"}},
+        BadFile{"fieldtemplatejson",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"bad/huge"}]}]})",
+                {"field 'spawn'", "templates/bad/huge.json", "line 2", "1e400 is out of range"}},
         BadFile{"shape", R"({"things":[]})", {"{\"objects\""}}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -1,6 +1,10 @@
 // The stage controller over a small scene: sub-levels, balls, win and loss, texts and views.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <unistd.h>
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -26,8 +30,10 @@ protected:
         platform::Localization::instance();  // the game's terms
     }
     void SetUp() override {
+        // Other runs of the suite may share /tmp: the folder is this process's own.
         dir = std::filesystem::temp_directory_path() /
-              (std::string("tumbrelix-stage-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("tumbrelix-stage-") + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         openStores();
         platform::Localization::instance().setLanguage("English");
@@ -279,6 +285,137 @@ TEST_F(Stage, ATemplateListThatIsTooShortLogsAndBuildsNothing) {
     EXPECT_FALSE(bc().currentPrefab);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("levelPrefabs"), std::string::npos);
+}
+
+// The stage scene with one of its template lists replaced: each must stop the load, saying which
+// scene, object and field, and for a bad template which of its files and fields.
+TEST_F(Stage, BadTemplateListsStopTheSceneLoad) {
+    struct Case {
+        const char* label;
+        const char* field;
+        const char* list;
+        std::vector<std::string> mustSay;
+    };
+    const std::vector<std::string> where = {"object 'Canvas'", "component 'ButtonCanvas'"};
+    const Case cases[] = {
+        {"five",
+         "levelPrefabs",
+         R"(["bad/five", "level2", "level3", "level4"])",
+         {"field 'levelPrefabs[0]'", "bad template 'bad/five'", "templates/bad/five.json: object 'Five'",
+          "component 'NoOfBalls': field 'noOfBalls'",
+          "expected a whole number from 1 to 1000, found \"five\""}},
+        {"fraction",
+         "levelPrefabs",
+         R"(["level1", "bad/fraction", "level3", "level4"])",
+         {"field 'levelPrefabs[1]'", "templates/bad/fraction.json", "from 1 to 1000, found 2.5"}},
+        {"wraps",
+         "levelPrefabs",
+         R"(["level1", "level2", "bad/wraps", "level4"])",
+         {"field 'levelPrefabs[2]'", "field 'noOfBalls'", "from 1 to 1000, found 1000000000000"}},
+        {"negative",
+         "bossPrefabs",
+         R"(["bad/negative"])",
+         {"field 'bossPrefabs[0]'", "field 'noOfBalls'", "from 1 to 1000, found -5"}},
+        {"huge",
+         "levelPrefabs",
+         R"(["level1", "level2", "level3", "level4", "bad/huge"])",
+         {"field 'levelPrefabs[4]'", "templates/bad/huge.json", "line 2", "1e400 is out of range"}},
+        {"self",
+         "bossPrefabs",
+         R"(["boss1", "bad/self"])",
+         {"field 'bossPrefabs[1]'", "template 'bad/self' contains itself"}},
+        {"noballs",
+         "levelPrefabs",
+         R"(["level1", "level2", "level3", "bad/noballs"])",
+         {"field 'levelPrefabs[3]'", "template 'bad/noballs' has no NoOfBalls"}},
+        {"fewlevels",
+         "levelPrefabs",
+         R"([])",
+         {"field 'levelPrefabs'", "expected at least 4 level templates, found 0"}},
+        {"noboss",
+         "bossPrefabs",
+         R"([])",
+         {"field 'bossPrefabs'", "expected at least 1 boss template, found 0"}},
+        {"hole",
+         "levelPrefabs",
+         R"(["level1", null, "level3", "level4"])",
+         {"field 'levelPrefabs[1]'", "expected one of the level templates, found null"}},
+    };
+    std::ifstream in(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data/scenes/stage.json");
+    const Json base = Json::parse(in);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Json doc = base;
+        for (auto& o : doc["objects"])
+            if (o["name"] == "Canvas")
+                for (auto& comp : o["components"])
+                    if (comp["type"] == "ButtonCanvas") comp[c.field] = Json::parse(c.list);
+        auto file = dir / (std::string("stage-") + c.label + ".json");
+        std::ofstream(file) << doc.dump(1);
+        world = std::make_unique<World>();
+        try {
+            world->loadScene(file.string());
+            ADD_FAILURE() << "loaded " << c.label;
+        } catch (const LoadError& e) {
+            std::string msg = e.what();
+            for (auto& s : where) EXPECT_NE(msg.find(s), std::string::npos) << msg << " lacks " << s;
+            for (auto& s : c.mustSay) EXPECT_NE(msg.find(s), std::string::npos) << msg << " lacks " << s;
+        }
+        EXPECT_EQ(world->findWithTag("ButtonCanvas"), nullptr);
+    }
+}
+
+// A template the scene's check did not see (set by code here) fails when play builds it: the
+// error goes to the log, the stage stays empty and the game goes on.
+TEST_F(Stage, ATemplateThatFailsInPlayIsLoggedAndTheGameGoesOn) {
+    Json deep = {{"name", "Deep"}, {"components", Json::array({{{"type", "NoOfBalls"}, {"noOfBalls", 3}}})}};
+    Json* at = &deep;
+    for (int i = 0; i < 5000; ++i) {
+        (*at)["children"] = Json::array({Json{{"name", "N"}}});
+        at = &(*at)["children"][0];
+    }
+    struct Case {
+        const char* label;
+        Template tpl;
+        std::vector<std::string> mustSay;
+    };
+    const Case cases[] = {
+        {"five",
+         assets::loadTemplate("bad/five"),
+         {"sub-level 1", "templates/bad/five.json: object 'Five': component 'NoOfBalls': field 'noOfBalls'",
+          "found \"five\""}},
+        {"fraction", assets::loadTemplate("bad/fraction"), {"field 'noOfBalls'", "found 2.5"}},
+        {"self", assets::loadTemplate("bad/self"), {"templates/bad/self.json", "contains itself"}},
+        {"deep",
+         Template{"bad/deep", std::make_shared<const Json>(std::move(deep))},
+         {"templates/bad/deep.json", "objects nested more than 256 deep"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ButtonCanvas::resetStatics();
+        launch();
+        bc().levelPrefabs[0] = c.tpl;
+        int ballsBefore = cannon().NumShoots;
+        std::vector<std::string> errors;
+        log::setSink([&](LogLevel l, std::string_view s) {
+            if (l == LogLevel::Error) errors.emplace_back(s);
+        });
+        bc().Play();
+        frame(30);
+        log::setSink(nullptr);
+        EXPECT_FALSE(ButtonCanvas::initialized);
+        EXPECT_FALSE(bc().currentPrefab);
+        EXPECT_EQ(cannon().NumShoots, ballsBefore);  // none granted
+        EXPECT_EQ(world->countWithTag("Obstacles"), 0u);
+        ASSERT_EQ(errors.size(), 1u);
+        for (auto& s : c.mustSay)
+            EXPECT_NE(errors[0].find(s), std::string::npos) << errors[0] << " lacks " << s;
+        // Still running: a good template builds the sub-level.
+        bc().levelPrefabs[0] = assets::loadTemplate("level1");
+        bc().Initialize();
+        EXPECT_TRUE(ButtonCanvas::initialized);
+        EXPECT_EQ(cannon().NumShoots, 3);
+    }
 }
 
 TEST_F(Stage, OpenMenuIndices) {
