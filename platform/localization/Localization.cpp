@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/storage/Stores.h"
@@ -40,11 +41,14 @@ bool Localization::load(const std::filesystem::path& file, std::string& error) {
         error = shown + ": cannot open the file";
         return false;
     }
+    in.close();
     Json doc;
     try {
-        doc = Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        error = shown + ": not valid JSON (" + e.what() + ")";
+        // The same reader as scenes and templates: line and column, too-deep nesting and numbers
+        // too large to hold are refused rather than thrown past us.
+        doc = engine::readJsonFile(file, shown);
+    } catch (const engine::LoadError& e) {
+        error = e.what();
         return false;
     }
     if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array() || doc["languages"].empty()) {
