@@ -6,6 +6,9 @@ game=$1
 data=$2
 if ! command -v xvfb-run >/dev/null; then echo "no xvfb-run: skipped"; exit 0; fi
 rm -rf "$data"
+# Under the sanitizers the window's system libraries (the GL driver, D-Bus) leave allocations the
+# leak checker reports; our own code is leak-checked by the headless runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 out=$(printf 'wait 2\ndump Spinner:Spinner.angle\n' |
       xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --scene demo --data-dir "$data" --script - 2>/dev/null)
 echo "$out"

@@ -25,11 +25,15 @@ class ContactLog : public Component {
     std::vector<Collision> hits;
     std::vector<Collider*> entered;
     std::function<void(ContactLog&, const Collision&)> onHit;
+    int* enteredCount = nullptr;  // counts on after the log's object is gone
     void onCollisionEnter(const Collision& c) override {
         hits.push_back(c);
         if (onHit) onHit(*this, c);
     }
-    void onTriggerEnter(Collider& c) override { entered.push_back(&c); }
+    void onTriggerEnter(Collider& c) override {
+        entered.push_back(&c);
+        if (enteredCount) ++*enteredCount;
+    }
 };
 
 TUMBRELIX_DESCRIBE(ContactLog) {}
@@ -454,6 +458,8 @@ TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
         GameObject& fuse = box("Fuse", Vec3(0.f, 1.5f, 0.f), Vec3(1.f), &bomb);
         fuse.getComponent<BoxCollider>()->setIsTrigger(true);
         auto& fuseLog = fuse.addComponent<ContactLog>();
+        int fuseEntered = 0;
+        fuseLog.enteredCount = &fuseEntered;
         // A ball rolling in that would reach the bomb a few steps later, one falling through the fuse.
         GameObject& roller = sphere("Roller", Vec3(-2.35f, 0.56f, 0.f), Vec3(15.f, 0.f, 0.f), false);
         GameObject& dropper = sphere("Dropper", Vec3(0.f, 4.1f, 0.f), Vec3(0.f, -15.f, 0.f), false);
@@ -464,20 +470,22 @@ TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
 
         bool rayHitBomb = true;
         auto& bombLog = bomb.addComponent<ContactLog>();
+        size_t bombHits = 0;  // the log goes with the bomb
         bombLog.onHit = [&](ContactLog& self, const Collision&) {
-            if (self.hits.size() > 1) return;
+            bombHits = self.hits.size();
+            if (bombHits > 1) return;
             w.destroy(self.gameObject());
             RaycastHit hit;
             rayHitBomb =
                 ph.raycast(Vec3(0.f, 0.5f, 3.f), Vec3(0.f, 0.f, -1.f), hit) && hit.gameObject == &bomb;
         };
         w.frame(Time::kFixedStep * float(stepsPerFrame));
-        EXPECT_EQ(bombLog.hits.size(), 1u);  // one tile, not both
+        EXPECT_EQ(bombHits, 1u);  // one tile, not both
         EXPECT_EQ(leftLog.hits.size() + rightLog.hits.size(), 1u);
         EXPECT_FALSE(rayHitBomb);
         EXPECT_TRUE(rollerLog.hits.empty());
         EXPECT_NEAR(roller.getComponent<RigidBody>()->velocity().x, 15.f, 1e-3f);  // nothing in its way
-        EXPECT_TRUE(fuseLog.entered.empty());
+        EXPECT_EQ(fuseEntered, 0);
         EXPECT_LT(dropper.transform().position().y, 2.9f);  // it did reach where the fuse was
         EXPECT_EQ(w.find("Bomb"), nullptr);
     }

@@ -27,6 +27,7 @@ TEST_F(GameFixture, ABallSparksAndSoundsOnTheBlockItBreaksOrKnocks) {
     for (const char* block : {"blocks/glass", "blocks/cube"}) {
         SCOPED_TRACE(block);
         GameObject& target = spawn(block, {0.f, 0.5f, -16.f});  // made first, as a level's blocks are
+        const Handle targetHandle = target.handle();  // the glass may be gone by the end
         GameObject& ball = spawn("balls/ball1", {0.f, 0.7f, -12.f});
         auto& sounds = ball.addComponent<SoundCounter>();
         frames(1);
@@ -37,7 +38,7 @@ TEST_F(GameFixture, ABallSparksAndSoundsOnTheBlockItBreaksOrKnocks) {
         EXPECT_EQ(countNamed("Impact") - before, 1);
         EXPECT_EQ(sounds.started, 1);
         world->destroy(ball);
-        if (world->resolve(target.handle())) world->destroy(target);
+        if (GameObject* t = world->resolve(targetHandle)) world->destroy(*t);
         frames(1);
     }
 }
@@ -49,13 +50,13 @@ TEST_F(GameFixture, ABombBlastsOnceInAFrameOfManySteps) {
         SCOPED_TRACE(stepsPerFrame);
         GameObject& cube = spawn("blocks/cube", {-2.35f, 0.52f, -18.f});
         bodyOf(cube).setUseGravity(false);
-        GameObject& bomb = spawn("bomb", {0.f, 0.52f, -18.f});  // resting just above the platform
+        const Handle bomb = spawn("bomb", {0.f, 0.52f, -18.f}).handle();  // just above the platform
         frames(1, 0.02f);
-        ASSERT_TRUE(world->resolve(bomb.handle()));
+        ASSERT_TRUE(world->resolve(bomb));
         bodyOf(cube).setVelocity({15.f, 0.f, 0.f});  // reaches the bomb's place in the third step or so
         int before = countNamed("Blast");
         frames(1, 0.02f * float(stepsPerFrame));
-        EXPECT_EQ(world->resolve(bomb.handle()), nullptr);
+        EXPECT_EQ(world->resolve(bomb), nullptr);
         EXPECT_EQ(countNamed("Blast") - before, 2);  // at the bomb and at the one obstacle, once
         world->destroy(cube);
         frames(1);
