@@ -11,6 +11,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/Stores.h"
 
 namespace engine::app {
@@ -158,6 +159,13 @@ bool Console::execute(const std::string& line, std::string& error) {
         app_.step();
         return true;
     }
+    if (cmd == "locate") {
+        if (!want(1, "locate OBJECT")) return false;
+        auto at = locate(args[0], error);
+        if (!at) return false;
+        out_(Json{{"locate:" + args[0], {at->x, at->y}}}.dump());
+        return true;
+    }
     if (cmd == "dump") {
         if (args.empty()) {
             error = "usage: dump PATH...";
@@ -240,6 +248,15 @@ std::optional<Console::Json> Console::dumpValue(const std::string& path, std::st
         return Json(nullptr);
     }
     if (auto it = resolvers_.find(head); it != resolvers_.end()) return it->second(rest, error);
+    if (head == "pos") {
+        GameObject* o = findAny(w, rest);
+        if (!o) {
+            error = "no object named '" + rest + "'";
+            return std::nullopt;
+        }
+        Vec3 p = o->transform().position();
+        return Json{p.x, p.y, p.z};
+    }
     if (head == "active") {
         GameObject* o = findAny(w, rest);
         if (!o) {
@@ -275,6 +292,26 @@ std::optional<Console::Json> Console::dumpValue(const std::string& path, std::st
         return std::nullopt;
     }
     return f->write(*c);
+}
+
+std::optional<Vec2> Console::locate(const std::string& object, std::string& error) {
+    World& w = app_.world();
+    GameObject* o = findAny(w, object);
+    if (!o) {
+        error = "no object named '" + object + "'";
+        return std::nullopt;
+    }
+    render::Camera* cam = render::Camera::main(w);
+    if (!cam) {
+        error = "no camera tagged \"MainCamera\" to locate '" + object + "' with";
+        return std::nullopt;
+    }
+    Vec3 s = cam->worldToScreenPoint(o->transform().position());
+    if (!(s.z > 0.f)) {
+        error = "'" + object + "' is behind the camera";
+        return std::nullopt;
+    }
+    return Vec2(s.x, s.y);
 }
 
 Console::Json Console::prefs() const {

@@ -4,11 +4,14 @@
 //   frames N            run N frames
 //   tap X Y             press and release the pointer at pixel (X, Y), origin bottom left
 //   click OBJECT        press the interface button on the object (a name or a path)
+//   locate OBJECT       print one JSON line with where the main camera shows the object, in pixels
+//                       with the origin bottom left as tap takes them: {"locate:OBJECT":[x,y]}
 //   dump PATH...        print one JSON line with the values asked for:
 //                         Object:Component.field   a reflected field (Object is a name or a path)
 //                         Object:Component         every field of the component
 //                         tag:Name                 how many active objects carry the tag
 //                         active:Object            whether the object is active in the scene
+//                         pos:Object               its world position [x,y,z]
 //                         pref:Key / secure:Key    a value in the plain or the protected store
 //                       (modules add their own prefixes, such as visible:View)
 //   prefs               print both stores, decrypted, as one JSON line
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/Math.h"
 
 namespace engine::app {
 
@@ -55,6 +60,8 @@ public:
 
     // The value a dump path names (also used by tests).
     std::optional<Json> dumpValue(const std::string& path, std::string& error);
+    // The pixel at which the main camera shows the object's position (what `locate` prints).
+    std::optional<Vec2> locate(const std::string& object, std::string& error);
     Json prefs() const;
 
     // Where dump and prefs lines go (standard output unless a test catches them).

@@ -9,6 +9,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/Stores.h"
 
 using namespace engine;
@@ -150,6 +151,30 @@ TEST_F(Runner, TapIsSeenAsOnePressAndOneRelease) {
     EXPECT_EQ(app->framesRun(), 7);
 }
 
+TEST_F(Runner, LocatePrintsThePixelATapTakesAndPosTheWorldPosition) {
+    // The camera looks down -Z with a 60 degree view on the 540 x 960 headless screen.
+    ASSERT_EQ(script("locate Ahead\nlocate Stack/Top\ndump pos:Stack/Top pos:Closed\n"), 0);
+    ASSERT_EQ(out.size(), 3u);
+    auto ahead = nlohmann::json::parse(out[0])["locate:Ahead"];
+    EXPECT_NEAR(ahead[0].get<float>(), 270.f, 0.01f);
+    EXPECT_NEAR(ahead[1].get<float>(), 480.f, 0.01f);
+    const float t = std::tan(glm::radians(30.f));
+    auto top = nlohmann::json::parse(out[1])["locate:Stack/Top"];
+    EXPECT_NEAR(top[0].get<float>(), (1.f / (10.f * t * 540.f / 960.f) * 0.5f + 0.5f) * 540.f, 0.01f);
+    EXPECT_NEAR(top[1].get<float>(), (2.f / (10.f * t) * 0.5f + 0.5f) * 960.f, 0.01f);
+    auto pos = nlohmann::json::parse(out[2]);
+    EXPECT_EQ(pos["pos:Stack/Top"], nlohmann::json({1.0, 2.0, -10.0}));
+    EXPECT_EQ(pos["pos:Closed"], nlohmann::json({0.0, 0.0, 0.0}));  // inactive objects too
+
+    // What locate prints is what tap takes.
+    std::ostringstream line;
+    line << "tap " << top[0].get<float>() << " " << top[1].get<float>() << "\n";
+    ASSERT_EQ(script(line.str()), 0);
+    auto* w = app->world().find("Watcher")->getComponent<PointerWatcher>();
+    EXPECT_NEAR(w->at.x, top[0].get<float>(), 1e-3f);
+    EXPECT_NEAR(w->at.y, top[1].get<float>(), 1e-3f);
+}
+
 TEST_F(Runner, WaitRunsFramesForItsSeconds) {
     ASSERT_EQ(script("wait 0.5\n# a comment\n\nwait 0\n"), 0);
     EXPECT_EQ(app->framesRun(), 30);
@@ -173,7 +198,11 @@ TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
                           Case{"dump nonsense\n", "is not Object:Component"},
                           Case{"dump \"Panel\n", "quote is not closed"},
                           Case{"screenshot a.png\n", "headless run has no window"},
-                          Case{"set secure:Level x\n", "set needs pref:KEY or secure:KEY"}}) {
+                          Case{"set secure:Level x\n", "set needs pref:KEY or secure:KEY"},
+                          Case{"locate\n", "usage: locate OBJECT"},
+                          Case{"locate Nobody\n", "no object named 'Nobody'"},
+                          Case{"locate Behind\n", "'Behind' is behind the camera"},
+                          Case{"dump pos:Nobody\n", "no object named 'Nobody'"}}) {
         std::vector<std::string> errors;
         engine::log::setSink([&](LogLevel l, std::string_view s) {
             if (l == LogLevel::Error) errors.emplace_back(s);

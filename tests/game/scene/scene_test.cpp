@@ -145,8 +145,10 @@ TEST_F(GameScene, CannonBallsFlyAtAFriendlySpeedAndMuzzleFlashesClearUp) {
         EXPECT_GE(radius, 0.35f);
         EXPECT_LE(radius, 0.5f);
         float speed = float(int(c.force)) * 1000.f * 0.02f / body->mass();
-        EXPECT_GE(speed, 25.f) << c.cannonBalls[i].name;
-        EXPECT_LE(speed, 35.f) << c.cannonBalls[i].name;
+        // Fast enough that the drop on the way leaves a tap on a block on that block, slow enough
+        // that a ball never gets through a block between two physics steps.
+        EXPECT_GE(speed, 40.f) << c.cannonBalls[i].name;
+        EXPECT_LE(speed, 48.f) << c.cannonBalls[i].name;
 
         GameObject& flash = world->instantiate(c.cannonShoots[i]);
         EXPECT_NE(flash.getComponent<render::ParticleSystem>(), nullptr);
