@@ -1,11 +1,14 @@
 #include "engine/app/Console.h"
 
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
 
 #include "engine/app/App.h"
+#include "engine/app/QuoteInput.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -43,10 +46,13 @@ bool tokenize(const std::string& line, std::vector<std::string>& out, std::strin
     return true;
 }
 
+// A whole decimal number, or a finite one: "nan" and "inf" are no amounts of time or pixels.
 template <class T>
 bool number(const std::string& s, T& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
+    if (ec != std::errc() || p != s.data() + s.size()) return false;
+    if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
+    return true;
 }
 
 GameObject* findDeep(GameObject& o, std::string_view name) {
@@ -83,7 +89,8 @@ int Console::run(std::istream& in, const std::string& name) {
         ++lineNo;
         std::string error;
         if (!execute(line, error)) {
-            std::string msg = name + ":" + std::to_string(lineNo) + ": " + error;
+            // The message may quote the line: never a megabyte of it, nor raw control bytes.
+            std::string msg = printableMessage(name) + ":" + std::to_string(lineNo) + ": " + printableMessage(error);
             log::error("{}", msg);
             return 2;
         }
@@ -106,7 +113,7 @@ bool Console::execute(const std::string& line, std::string& error) {
         double s = 0;
         if (!want(1, "wait SECONDS")) return false;
         if (!number(args[0], s) || s < 0 || s > 24 * 3600) {
-            error = "wait needs a number of seconds, 0 or more, not '" + args[0] + "'";
+            error = "wait needs a number of seconds from 0 to 86400, not " + quoteInput(args[0]);
             return false;
         }
         app_.runSeconds(s);
@@ -217,11 +224,12 @@ bool Console::execute(const std::string& line, std::string& error) {
         return false;
     }
     if (cmd == "quit") {
+        if (!want(0, "quit")) return false;
         app_.requestQuit(0);
         return true;
     }
     if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args, error);
-    error = "unknown command '" + cmd + "'";
+    error = "unknown command " + quoteInput(cmd);
     return false;
 }
 

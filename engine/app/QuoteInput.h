@@ -1,5 +1,5 @@
-// Outside input echoed in a message: quoted, cut after a few dozen characters and with control
-// bytes written as \xNN, so a bad megabyte-long line or raw terminal codes never reach the screen.
+// Outside input echoed in a message: control bytes written as \xNN and the text cut after a limit,
+// so a bad megabyte-long line or raw terminal codes never reach the screen.
 #pragma once
 
 #include <cstdio>
@@ -8,22 +8,34 @@
 
 namespace engine::app {
 
-inline std::string quoteInput(std::string_view s, size_t keep = 60) {
-    std::string out = "'";
-    size_t shown = 0;
-    for (; shown < s.size() && shown < keep; ++shown) {
-        unsigned char c = static_cast<unsigned char>(s[shown]);
+namespace detail {
+inline std::string escapeControls(std::string_view s) {
+    std::string out;
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             out += hex;
         } else {
-            out += char(c);
+            out += ch;
         }
     }
-    out += "'";
-    if (shown < s.size()) out += " (cut, " + std::to_string(s.size()) + " bytes in all)";
     return out;
+}
+inline std::string cutNote(size_t size) { return " (cut, " + std::to_string(size) + " bytes in all)"; }
+}  // namespace detail
+
+// One value in quotes, as messages show what they refuse: 'value', or 'the first part' (cut, ...).
+inline std::string quoteInput(std::string_view s, size_t keep = 60) {
+    if (s.size() <= keep) return "'" + detail::escapeControls(s) + "'";
+    return "'" + detail::escapeControls(s.substr(0, keep)) + "'" + detail::cutNote(s.size());
+}
+
+// A whole message that may carry outside input: escaped, and at most `keep` characters of it.
+inline std::string printableMessage(std::string_view s, size_t keep = 400) {
+    if (s.size() <= keep) return detail::escapeControls(s);
+    return detail::escapeControls(s.substr(0, keep)) + "..." + detail::cutNote(s.size());
 }
 
 }  // namespace engine::app

@@ -181,6 +181,19 @@ TEST_F(Runner, WaitRunsFramesForItsSeconds) {
     EXPECT_NEAR(app->world().time().time, 0.5, 1e-4);
 }
 
+// A line of a megabyte is refused without being echoed back whole.
+TEST_F(Runner, AHugeBadLineIsCutInTheMessage) {
+    std::vector<std::string> errors;
+    engine::log::setSink([&](LogLevel l, std::string_view s) {
+        if (l == LogLevel::Error) errors.emplace_back(s);
+    });
+    EXPECT_EQ(script("dump " + std::string(1 << 20, 'x') + "\n"), 2);
+    engine::log::setSink(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LT(errors[0].size(), 600u);
+    EXPECT_NE(errors[0].find("bytes in all"), std::string::npos) << errors[0];
+}
+
 TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
     struct Case {
         const char* text;
@@ -202,7 +215,12 @@ TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
                           Case{"locate\n", "usage: locate OBJECT"},
                           Case{"locate Nobody\n", "no object named 'Nobody'"},
                           Case{"locate Behind\n", "'Behind' is behind the camera"},
-                          Case{"dump pos:Nobody\n", "no object named 'Nobody'"}}) {
+                          Case{"dump pos:Nobody\n", "no object named 'Nobody'"},
+                          Case{"wait nan\n", "wait needs a number of seconds from 0 to 86400, not 'nan'"},
+                          Case{"wait inf\n", "not 'inf'"},
+                          Case{"tap nan 5\n", "tap needs two pixel coordinates"},
+                          Case{"quit now\n", "usage: quit"},
+                          Case{"\x1b[2J\n", "unknown command '\\x1b[2J'"}}) {
         std::vector<std::string> errors;
         engine::log::setSink([&](LogLevel l, std::string_view s) {
             if (l == LogLevel::Error) errors.emplace_back(s);
