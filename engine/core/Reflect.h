@@ -263,7 +263,6 @@ std::string refPath(GameObject* o);
 template <class T>
 struct Codec<Ref<T>> {
     static void read(const Json& j, Ref<T>& v, LoadContext& c) {
-        ObjectRef o;
         if (j.is_null()) {
             v = Ref<T>();
             return;
