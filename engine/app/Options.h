@@ -42,7 +42,7 @@ struct ExtraOption {
     std::string help;
     bool number = false;  // the value must be a whole number from 1 to `max`
     long max = 1'000'000;
-    std::string needs;  // the option (without "--") this one only makes sense with, if any
+    std::string needs = {};  // the option (without "--") this one only makes sense with, if any
 };
 
 // Parses argv. Returns an error message, or an empty string when the options are good.

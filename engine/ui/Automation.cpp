@@ -1,5 +1,7 @@
 #include "engine/ui/Automation.h"
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "engine/core/GameObject.h"
@@ -27,7 +29,7 @@ GameObject* findAnyObject(World& world, const std::string& nameOrPath) {
 bool clickButton(GameObject& object, std::string& error) {
     auto* b = object.getComponent<Button>();
     if (!b) {
-        error = "'" + object.path() + "' has no button to click";
+        error = fmt::format("'{}' has no button to click", object.path());
         return false;
     }
     if (!b->isInteractable()) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -84,7 +85,7 @@ TEST(Stores, AKilledProcessLosesNoSetThatHadReturned) {
         alarm(60);  // never outlive a parent that failed to kill us
         Stores s(dir.path());
         for (int32_t i = 0;; ++i) {
-            const std::string key = "n" + std::to_string(i);
+            const std::string key = fmt::format("n{}", i);
             bool ok = s.plain().setInt(key, i) && s.secure().setLong(key, int64_t(i) << 20) &&
                       s.plain().setInt("last", i) && s.secure().setInt("last", i);
             if (!ok || write(fds[1], &i, sizeof i) != sizeof i) _exit(3);
