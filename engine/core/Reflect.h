@@ -359,7 +359,7 @@ public:
     // A list field that needs at least `n` entries, none of them null; `what` names the entries in
     // the message ("expected at least 4 level templates, found 2").
     TypeBuilder& minSize(size_t n, std::string what = "entries") {
-        wrapLast([n, what](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+        wrapLast([n, what = std::move(what)](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
             detail::checkMinSize(j, n, what, ctx);
             inner(c, j, ctx);
         });
