@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The layers' arrows point down, and each engine module keeps its library to itself:
+#   engine/ includes neither platform/ nor game/;
+#   platform/ includes no game/;
+#   game/ and platform/ include no library header that an engine module wraps;
+#   game/ and platform/ include no engine detail/ header.
+# Prints every offending include and fails when there is one.
+set -uo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+cd "$root"
+libs='(btBulletDynamicsCommon|BulletCollision/|BulletDynamics/|LinearMath/|bullet/|SDL2?/|SDL[_.a-z]*\.h|epoxy/|GL/|GLES|sqlite3|sodium|stb_|fontconfig/|ft2build)'
+found=0
+check() {  # description, folders, pattern
+    local what=$1 pattern=$3
+    local hits
+    hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.inc' "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]$pattern" $2 2>/dev/null)
+    if [ -n "$hits" ]; then
+        echo "$what:"
+        echo "$hits" | sed 's/^/  /'
+        found=1
+    fi
+}
+check "engine/ includes an upper layer" "engine" '(platform|game)/'
+check "platform/ includes the game" "platform" 'game/'
+check "game/ or platform/ includes a library an engine module wraps" "game platform" "$libs"
+check "game/ or platform/ includes an engine module's internals" "game platform" 'engine/[a-z]+/detail/'
+if [ "$found" -ne 0 ]; then exit 1; fi
+echo "include check: every arrow points down ($(find engine platform game -name '*.h' -o -name '*.cpp' | wc -l) files)"
