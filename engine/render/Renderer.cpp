@@ -24,7 +24,7 @@ namespace engine::render {
 
 namespace {
 
-#include "engine/render/Shaders.inc"
+#include "engine/render/gl/Shaders.h"
 
 RenderStats g_lastStats;
 
