@@ -266,7 +266,14 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
     config.height = options.height;
     return SdlPlatform::create(config, error);
 }
-[[maybe_unused]] const bool g_windowRegistered = (app::registerWindowPlatform(&makeWindow), true);
+}  // namespace
+
+void registerSdlWindow() {
+    app::registerWindowPlatform(&makeWindow);
+}
+
+namespace {
+[[maybe_unused]] const bool g_windowRegistered = (registerSdlWindow(), true);
 }  // namespace
 
 }  // namespace engine::render
