@@ -1,4 +1,4 @@
-// The GL error flag as a message, and the state the renderer leaves between frames.
+// The GL error flag as a message, the state left between frames, and what the driver offers.
 #include "engine/render/gl/Context.h"
 
 #include <epoxy/gl.h>
@@ -15,6 +15,22 @@ bool checkNoError(const char* during, std::string& error) {
 
 void unbindVertexArray() {
     glBindVertexArray(0);
+}
+
+int version() {
+    return epoxy_gl_version();
+}
+
+const char* versionName() {
+    return reinterpret_cast<const char*>(glGetString(GL_VERSION));
+}
+
+const char* deviceName() {
+    return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+}
+
+void finish() {
+    glFinish();
 }
 
 }  // namespace engine::render::gl
