@@ -1,5 +1,7 @@
+// Grouping renderers into batches by what they draw with, and ordering their instances for a view.
 #include "engine/render/Batching.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/core/GameObject.h"
@@ -65,6 +67,22 @@ std::vector<Batch> collectBatches(const World& world) {
     for (const MeshRenderer* r : all)
         if (&r->world() == &world) mine.push_back(r);
     return buildBatches(mine);
+}
+
+void sortForView(std::vector<Batch>& batches, Vec3 eye) {
+    std::vector<std::pair<float, uint32_t>> order;
+    std::vector<InstanceData> sorted;
+    for (auto& b : batches) {
+        order.clear();
+        for (uint32_t i = 0; i < b.instances.size(); ++i) {
+            Vec3 d = Vec3(b.instances[i].model[3]) - eye;
+            order.emplace_back(b.transparent ? -glm::dot(d, d) : glm::dot(d, d), i);
+        }
+        std::sort(order.begin(), order.end());
+        sorted.clear();
+        for (auto& [key, i] : order) sorted.push_back(b.instances[i]);
+        b.instances.swap(sorted);
+    }
 }
 
 }  // namespace engine::render

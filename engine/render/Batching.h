@@ -56,5 +56,8 @@ struct RenderStats {
 std::vector<Batch> buildBatches(const std::vector<const MeshRenderer*>& renderers);
 // The same for every enabled renderer of the world.
 std::vector<Batch> collectBatches(const World& world);
+// Orders each batch's instances for a camera at `eye`: opaque ones near to far, so hidden surfaces
+// fail the depth test before shading; blended ones far to near, so they layer correctly.
+void sortForView(std::vector<Batch>& batches, Vec3 eye);
 
 }  // namespace engine::render

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include "engine/app/Options.h"
@@ -13,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/gl/Context.h"
 
 namespace engine::render {
 
@@ -108,9 +108,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         error = std::string("cannot use the OpenGL context: ") + SDL_GetError();
         return nullptr;
     }
-    if (epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version() / 10) + "." +
-                std::to_string(epoxy_gl_version() % 10);
+    if (gl::version() < 33) {
+        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(gl::version() / 10) + "." +
+                std::to_string(gl::version() % 10);
         return nullptr;
     }
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // a driver without vsync still draws
@@ -123,8 +123,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     m.updateSizes();
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const char* device = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const char* version = gl::versionName();
+    const char* device = gl::deviceName();
     log::info("window {}x{} (drawable {}x{}) on {}, OpenGL {} on {}, {}x multisampling", w, h,
               int(m.drawable.x), int(m.drawable.y), driver ? driver : "?", version ? version : "?",
               device ? device : "?", m.renderer->msaaSamples());
@@ -223,7 +223,7 @@ const RenderStats& SdlPlatform::stats() const {
 
 void SdlPlatform::finish() {
     SDL_GL_MakeCurrent(impl_->window, impl_->gl);
-    glFinish();
+    gl::finish();
 }
 
 bool writePng(const std::filesystem::path& file, const Image& image, std::string& error) {
@@ -266,7 +266,14 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
     config.height = options.height;
     return SdlPlatform::create(config, error);
 }
-[[maybe_unused]] const bool g_windowRegistered = (app::registerWindowPlatform(&makeWindow), true);
+}  // namespace
+
+void registerSdlWindow() {
+    app::registerWindowPlatform(&makeWindow);
+}
+
+namespace {
+[[maybe_unused]] const bool g_windowRegistered = (registerSdlWindow(), true);
 }  // namespace
 
 }  // namespace engine::render

@@ -55,4 +55,8 @@ class SdlPlatform : public app::Platform {
 // Writes rows-from-the-bottom pixels as a PNG, replacing the file only once it is complete.
 bool writePng(const std::filesystem::path& file, const Image& image, std::string& error);
 
+// Makes this window, sized by the app's options, the app's window platform. Calling it again
+// changes nothing.
+void registerSdlWindow();
+
 }  // namespace engine::render

@@ -104,3 +104,28 @@ TEST_F(Batching, InstancesCarryTheWorldPoseAndShadowReceiving) {
     EXPECT_NEAR(glm::length(Vec3(d.model[0])), 2.f, 1e-5f);
     EXPECT_EQ(d.flags.x, 0.f);
 }
+
+// Opaque instances go near to far from the eye (the depth test then skips hidden shading),
+// see-through ones far to near (so they blend over what is behind them); batches keep their order.
+TEST(BatchOrder, OpaqueNearFirstAndTransparentFarFirst) {
+    auto batchAt = [](bool transparent, std::initializer_list<float> zs) {
+        Batch b;
+        b.transparent = transparent;
+        for (float z : zs) {
+            InstanceData d;
+            d.model[3] = Vec4(0, 0, z, 1);
+            b.instances.push_back(d);
+        }
+        return b;
+    };
+    std::vector<Batch> batches{batchAt(false, {5, -1, 3, 0.5f}), batchAt(true, {2, 9, -4, 1})};
+    sortForView(batches, Vec3(0, 0, 1));
+    auto zs = [](const Batch& b) {
+        std::vector<float> out;
+        for (auto& i : b.instances) out.push_back(i.model[3].z);
+        return out;
+    };
+    EXPECT_EQ(zs(batches[0]), (std::vector<float>{0.5f, -1, 3, 5}));
+    EXPECT_EQ(zs(batches[1]), (std::vector<float>{9, -4, 2, 1}));
+    EXPECT_FALSE(batches[0].transparent);
+}

@@ -1,10 +1,13 @@
-// GLSL sources of the renderer (included by Renderer.cpp only).
+// The GLSL sources of every pass, one vertex and one fragment shader each.
 //
 // Colours arrive as they look on screen: lit shaders turn them into linear light, light them and
 // encode the result back for the screen; unlit ones (sky, sprites, particles, overlay) pass them
 // through as they are.
+#pragma once
 
-const char* kMeshVS = R"(#version 330 core
+namespace engine::render::gl {
+
+inline constexpr const char* kMeshVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -35,7 +38,7 @@ void main() {
 }
 )";
 
-const char* kMeshFS = R"(#version 330 core
+inline constexpr const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
@@ -139,19 +142,19 @@ void main() {
 }
 )";
 
-const char* kShadowVS = R"(#version 330 core
+inline constexpr const char* kShadowVS = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in mat4 iModel;
 uniform mat4 uLightViewProj;
 void main() { gl_Position = uLightViewProj * iModel * vec4(aPos, 1.0); }
 )";
 
-const char* kShadowFS = R"(#version 330 core
+inline constexpr const char* kShadowFS = R"(#version 330 core
 void main() {}
 )";
 
 // A unit quad (corners -0.5..0.5) placed by uTransform; the sky uses a full-screen transform.
-const char* kSpriteVS = R"(#version 330 core
+inline constexpr const char* kSpriteVS = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec2 aUV;
 uniform mat4 uTransform;
@@ -162,7 +165,7 @@ void main() {
 }
 )";
 
-const char* kSpriteFS = R"(#version 330 core
+inline constexpr const char* kSpriteFS = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uTexture;
 uniform vec4 uColour;
@@ -170,7 +173,7 @@ out vec4 fragColour;
 void main() { fragColour = texture(uTexture, vUV) * uColour; }
 )";
 
-const char* kParticleVS = R"(#version 330 core
+inline constexpr const char* kParticleVS = R"(#version 330 core
 layout(location = 0) in vec2 aCorner;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 iPosSize;
@@ -203,7 +206,7 @@ void main() {
 }
 )";
 
-const char* kParticleFS = R"(#version 330 core
+inline constexpr const char* kParticleFS = R"(#version 330 core
 in vec2 vUV;
 in vec4 vColour;
 uniform sampler2D uTexture;
@@ -211,7 +214,7 @@ out vec4 fragColour;
 void main() { fragColour = texture(uTexture, vUV) * vColour; }
 )";
 
-const char* kOverlayVS = R"(#version 330 core
+inline constexpr const char* kOverlayVS = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColour;
@@ -226,7 +229,7 @@ void main() {
 )";
 
 // uMode: 0 plain colour, 1 texture times colour, 2 coverage texture (glyphs) in the vertex colour.
-const char* kOverlayFS = R"(#version 330 core
+inline constexpr const char* kOverlayFS = R"(#version 330 core
 in vec2 vUV;
 in vec4 vColour;
 uniform sampler2D uTexture;
@@ -243,3 +246,5 @@ void main() {
     }
 }
 )";
+
+}  // namespace engine::render::gl

@@ -1,0 +1,36 @@
+// The GL error flag as a message, the state left between frames, and what the driver offers.
+#include "engine/render/gl/Context.h"
+
+#include <epoxy/gl.h>
+
+namespace engine::render::gl {
+
+bool checkNoError(const char* during, std::string& error) {
+    if (GLenum e = glGetError(); e != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(e) + " " + during;
+        return false;
+    }
+    return true;
+}
+
+void unbindVertexArray() {
+    glBindVertexArray(0);
+}
+
+int version() {
+    return epoxy_gl_version();
+}
+
+const char* versionName() {
+    return reinterpret_cast<const char*>(glGetString(GL_VERSION));
+}
+
+const char* deviceName() {
+    return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+}
+
+void finish() {
+    glFinish();
+}
+
+}  // namespace engine::render::gl

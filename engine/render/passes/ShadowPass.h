@@ -1,0 +1,47 @@
+// The shadow pass: the sun's depth map of the casters, fitted to what the main camera sees.
+#pragma once
+
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/Math.h"
+#include "engine/render/gl/MeshCache.h"
+#include "engine/render/gl/Program.h"
+#include "engine/render/passes/Frame.h"
+
+namespace engine::render {
+
+class Camera;
+
+class ShadowPass {
+  public:
+    explicit ShadowPass(gl::MeshCache& meshes) : meshes_(meshes) {}
+    ~ShadowPass();
+    ShadowPass(const ShadowPass&) = delete;
+    ShadowPass& operator=(const ShadowPass&) = delete;
+
+    // `mapSize` is clamped to 256..8192 texels a side.
+    bool init(int mapSize, std::string& error);
+    // Draws the map, or turns shadows off for the frame when the sun casts none, there is no
+    // camera or nothing casts within its view.
+    void draw(const Frame& f, const Camera* cam);
+    // Binds the map, compared in hardware, for the lit shader to sample.
+    void bindMap(int unit) const;
+
+    bool on() const { return on_; }
+    const Mat4& lightViewProj() const { return lightViewProj_; }
+    float texel() const { return texel_; }                // one texel in 0..1 map coordinates
+    float normalOffset() const { return normalOffset_; }  // world units along the normal
+
+  private:
+    gl::MeshCache& meshes_;
+    gl::Program program_;
+    GLuint fbo_ = 0, map_ = 0;
+    int size_ = 2048;
+    bool on_ = false;
+    Mat4 lightViewProj_{1.f};
+    float texel_ = 0.f, normalOffset_ = 0.f;
+};
+
+}  // namespace engine::render
