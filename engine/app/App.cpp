@@ -49,14 +49,16 @@ std::filesystem::path App::storeFolder(const std::filesystem::path& dataDir, con
 }
 
 int App::start(const std::string& defaultScene) {
-    std::filesystem::path dir = options_.dataDir.empty() ? storage::Stores::defaultDataDir() : options_.dataDir;
+    std::filesystem::path dir = options_.dataDir.empty()
+                                    ? storage::Stores::defaultDataDir(options_.identity.folder)
+                                    : options_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         log::error("cannot make the data folder {}: {}", dir.string(), ec.message());
         return 1;
     }
-    log::openFile(dir);
+    log::openFile(dir, options_.identity.folder);
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
     stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
     storage::setCurrentStores(stores_.get());
