@@ -12,26 +12,36 @@ runs=${2:-15}
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true' EXIT
 
-# Milliseconds one command takes, from exec to exit.
+# Milliseconds one command takes, from exec to exit; the time the game reports from its start to
+# its first shown frame (--verbose) goes to $work/first.
 timeRun() {
     local t0=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    "$@" --verbose >/dev/null 2>"$work/log" || { echo "failed: $*" >&2; exit 1; }
     local t1=$EPOCHREALTIME
+    grep -o 'first frame shown [0-9.]*' "$work/log" | grep -o '[0-9.]*$' >>"$work/first" || true
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }'
+}
+
+summary() {
+    sort -n | awk -v label="$1" '
+        { t[NR] = $1 }
+        END { n = NR; if (!n) exit
+              med = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
+              printf "%-32s min %7.1f  median %7.1f  max %7.1f ms  (%d runs)\n", label, t[1], med, t[n], n }'
 }
 
 report() {
     local label=$1
     shift
     local times=()
+    rm -f "$work/first"
     for ((i = 0; i < runs; ++i)); do
         rm -rf "$work/data"
         times+=("$(timeRun "$@" --data-dir "$work/data")")
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk -v label="$label" -v n="$runs" '
-        { t[NR] = $1 }
-        END { med = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
-              printf "%-28s min %7.1f  median %7.1f  max %7.1f ms  (%d runs)\n", label, t[1], med, t[n], n }'
+    printf '%s\n' "${times[@]}" | summary "$label, whole process"
+    [[ -s $work/first ]] && summary "$label, to first frame" <"$work/first"
+    return 0
 }
 
 "$game" --headless --scene game --frames 1 --data-dir "$work/warm" >/dev/null 2>&1 || true  # page cache

@@ -13,6 +13,11 @@
 
 namespace engine::app {
 
+namespace {
+// Close to the process's start: statics are made before main runs.
+const auto g_processStart = std::chrono::steady_clock::now();
+}  // namespace
+
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
@@ -113,6 +118,10 @@ void App::step() {
     }
     for (auto& h : frameHooks_) h();
     platform_->render(*world_);
+    if (framesRun_ == 0)
+        log::info("first frame shown {:.1f} ms after start",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
+                      .count());
     ++framesRun_;
 }
 
