@@ -14,6 +14,11 @@
 
 namespace {
 
+// Who the engine runs as: the window's title, the data folder and log file, the assets variable.
+engine::app::Identity identity() {
+    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS"};
+}
+
 std::filesystem::path assetRoot(const engine::app::Options& options) {
     if (!options.assetsDir.empty()) return options.assetsDir;
     if (const char* env = std::getenv("TUMBRELIX_ASSETS"); env && *env) return env;
@@ -88,13 +93,14 @@ int main(int argc, char** argv) {
         {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0, "validate"},
     };
     app::Options options;
+    options.identity = identity();
     std::string error = app::parseOptions(argc, argv, extras, options);
     if (!error.empty()) {
         std::cerr << "tumbrelix: " << error << "\n";
         return 2;
     }
     if (options.help) {
-        std::cout << app::usage(extras);
+        std::cout << app::usage(extras, options.identity);
         return 0;
     }
     // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.
@@ -118,6 +124,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     assets::setRoot(assetDir);
+    // Pictures and sounds are files: the artist's in the assets folder, else the build's. Nothing is
+    // read until it is drawn or heard, so a headless run reads none.
+    game::useGameMedia(assetDir, game::generatedAssetsDir());
     game::registerGameLook();
 
     if (options.has("bench")) return runBench(options);
@@ -142,7 +151,9 @@ int main(int argc, char** argv) {
     }
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
-        w.addSystem<audio::Engine>(w, audio::Engine::openBackend(!application.platform().headless()));
+        // Headless there is nobody to hear: no audio system, so no sound is ever read.
+        if (!application.platform().headless())
+            w.addSystem<audio::Engine>(w, audio::Engine::openBackend(true));
     });
     if (int rc = application.start(kGameScene); rc != 0) return rc;
     installAutomation(application);

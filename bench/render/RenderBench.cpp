@@ -167,6 +167,9 @@ BENCHMARK(BM_CollectBatches)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv) {
     assets::setRoot(TUMBRELIX_ASSET_DIR);
+    // The pictures scenes name are files: the source assets' own, then the ones the build made.
+    setTextureFolders({std::filesystem::path(TUMBRELIX_ASSET_DIR) / "textures",
+                       std::filesystem::path(TUMBRELIX_GENERATED_DIR) / "textures"});
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--scene") == 0) return preview(argc, argv);
 

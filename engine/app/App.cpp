@@ -13,6 +13,11 @@
 
 namespace engine::app {
 
+namespace {
+// Close to the process's start: statics are made before main runs.
+const auto g_processStart = std::chrono::steady_clock::now();
+}  // namespace
+
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
@@ -49,14 +54,16 @@ std::filesystem::path App::storeFolder(const std::filesystem::path& dataDir, con
 }
 
 int App::start(const std::string& defaultScene) {
-    std::filesystem::path dir = options_.dataDir.empty() ? storage::Stores::defaultDataDir() : options_.dataDir;
+    std::filesystem::path dir = options_.dataDir.empty()
+                                    ? storage::Stores::defaultDataDir(options_.identity.folder)
+                                    : options_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         log::error("cannot make the data folder {}: {}", dir.string(), ec.message());
         return 1;
     }
-    log::openFile(dir);
+    log::openFile(dir, options_.identity.folder);
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
     stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
     storage::setCurrentStores(stores_.get());
@@ -111,6 +118,10 @@ void App::step() {
     }
     for (auto& h : frameHooks_) h();
     platform_->render(*world_);
+    if (framesRun_ == 0)
+        log::info("first frame shown {:.1f} ms after start",
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
+                      .count());
     ++framesRun_;
 }
 

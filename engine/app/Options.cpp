@@ -26,24 +26,29 @@ long Options::getLong(const std::string& name, long def) const {
     return v;
 }
 
-std::string usage(const std::vector<ExtraOption>& extras) {
-    std::string u =
-        "Usage: tumbrelix [options]\n"
+std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity) {
+    const std::string assetsDefault =
+        identity.assetsVariable.empty()
+            ? std::string("the source tree's assets/)")
+            : fmt::format("${} when set, else the source tree's assets/)", identity.assetsVariable);
+    std::string u = fmt::format(
+        "Usage: {0} [options]\n"
         "\n"
         "  --headless          run without a window, renderer or audio device\n"
         "  --fps N             frames per second; headless runs step exactly 1/N s (default 60)\n"
         "  --frames N          stop after N frames\n"
         "  --seed N            seed the random source (default: from the clock)\n"
         "  --data-dir DIR      keep the stores, the log and screenshots in DIR\n"
-        "                      (default $XDG_DATA_HOME/tumbrelix or ~/.local/share/tumbrelix)\n"
+        "                      (default $XDG_DATA_HOME/{0} or ~/.local/share/{0})\n"
         "  --assets DIR        read scenes, templates and translations from DIR (default:\n"
-        "                      $TUMBRELIX_ASSETS when set, else the source tree's assets/)\n"
+        "                      {1}\n"
         "  --scene FILE        start with this scene (a name under assets/scenes or a path)\n"
         "  --script FILE       run automation commands from FILE (- for standard input)\n"
         "  --window WxH        window size in pixels (default 540x960)\n"
         "  --screenshot FILE   after the last of --frames, save a PNG of the window\n"
         "  --verbose           print every log line to the terminal (default: warnings and errors;\n"
-        "                      the log file in the data folder keeps every line)\n";
+        "                      the log file in the data folder keeps every line)\n",
+        identity.folder, assetsDefault);
     for (auto& e : extras) {
         std::string left = e.value.empty() ? fmt::format("--{}", e.name) : fmt::format("--{} {}", e.name, e.value);
         u += fmt::format("  {:<19} {}\n", left, e.help);

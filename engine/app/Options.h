@@ -10,7 +10,15 @@
 
 namespace engine::app {
 
+// Who the application is: the engine names nothing of its own, the executable's main says these.
+struct Identity {
+    std::string title = "Application";   // the window title
+    std::string folder = "application";  // the data folder's name, the log file's and the command's
+    std::string assetsVariable;          // environment variable naming the assets folder, if any
+};
+
 struct Options {
+    Identity identity;  // set by main before parsing
     bool headless = false;
     bool help = false;
     bool verbose = false;  // every log line on the terminal, not only warnings and errors
@@ -18,7 +26,7 @@ struct Options {
     long frames = -1;  // stop after this many frames; -1 runs until quit or the script ends
     std::optional<uint64_t> seed;
     std::filesystem::path dataDir;  // empty: the default data folder
-    std::filesystem::path assetsDir;  // empty: $TUMBRELIX_ASSETS, else the folder the build was made from
+    std::filesystem::path assetsDir;  // empty: the game's own default
     std::string scene;              // empty: the game's first scene
     std::string script;             // empty: none; "-": standard input
     int width = 540, height = 960;
@@ -47,6 +55,6 @@ struct ExtraOption {
 
 // Parses argv. Returns an error message, or an empty string when the options are good.
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras, Options& out);
-std::string usage(const std::vector<ExtraOption>& extras);
+std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity = {});
 
 }  // namespace engine::app

@@ -1,8 +1,10 @@
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 
-#include "engine/audio/Synth.h"
+#include "engine/audio/WavFile.h"
 #include "engine/core/Log.h"
 
 namespace engine::audio {
@@ -10,6 +12,13 @@ namespace engine::audio {
 namespace {
 // About six minutes of stereo at 44.1 kHz; keeps every byte count of a conversion inside an int.
 constexpr size_t kMaxSamples = size_t(1) << 25;
+std::atomic<size_t> g_decoded{0};
+
+// A clip name is a plain file name: no folders, no dots leading out of the folder.
+bool plainName(std::string_view name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string_view::npos && name != "." &&
+           name != "..";
+}
 }  // namespace
 
 std::string AudioClip::problem() const {
@@ -25,11 +34,7 @@ std::string AudioClip::problem() const {
 }
 
 ClipRegistry& ClipRegistry::global() {
-    static ClipRegistry* r = [] {
-        auto* reg = new ClipRegistry();
-        for (auto& clip : synth::all()) reg->add(std::move(clip));
-        return reg;
-    }();
+    static ClipRegistry* r = new ClipRegistry();
     return *r;
 }
 
@@ -49,20 +54,68 @@ bool ClipRegistry::add(ClipPtr clip) {
     return true;
 }
 
+std::filesystem::path ClipRegistry::fileFor(std::string_view name) const {
+    if (!plainName(name)) return {};
+    for (auto& f : folders_) {
+        std::error_code ec;
+        auto file = f / (std::string(name) + ".wav");
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+    return {};
+}
+
 ClipPtr ClipRegistry::find(std::string_view name) const {
     std::lock_guard lock(mutex_);
-    auto it = clips_.find(name);
-    return it == clips_.end() ? nullptr : it->second;
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    auto file = fileFor(name);
+    if (file.empty()) return nullptr;
+    std::string error;
+    auto clip = readWav(file, std::string(name), error);
+    if (!clip) {
+        log::error("audio: cannot read {}: {}", file.string(), error);
+        return nullptr;
+    }
+    if (std::string why = clip->problem(); !why.empty()) {
+        log::error("audio: {} cannot be played: {}", file.string(), why);
+        return nullptr;
+    }
+    ++g_decoded;
+    log::debug("audio: clip '{}' read from {}", name, file.string());
+    auto made = std::make_shared<const AudioClip>(std::move(*clip));
+    clips_.emplace(std::string(name), made);
+    return made;
+}
+
+bool ClipRegistry::contains(std::string_view name) const {
+    std::lock_guard lock(mutex_);
+    return clips_.count(name) > 0 || !fileFor(name).empty();
 }
 
 std::vector<std::string> ClipRegistry::names() const {
-    std::vector<std::string> out;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [n, c] : clips_) out.push_back(n);
+    std::set<std::string> out;
+    std::lock_guard lock(mutex_);
+    for (auto& [n, c] : clips_) out.insert(n);
+    for (auto& f : folders_) {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(f, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".wav") out.insert(it->path().stem().string());
     }
-    std::sort(out.begin(), out.end());
-    return out;
+    return {out.begin(), out.end()};
+}
+
+void ClipRegistry::setFolders(std::vector<std::filesystem::path> folders) {
+    std::lock_guard lock(mutex_);
+    folders_ = std::move(folders);
+}
+
+std::vector<std::filesystem::path> ClipRegistry::folders() const {
+    std::lock_guard lock(mutex_);
+    return folders_;
+}
+
+size_t ClipRegistry::filesDecoded() {
+    return g_decoded.load();
 }
 
 }  // namespace engine::audio

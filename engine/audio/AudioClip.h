@@ -1,11 +1,13 @@
 // Sound clips: 16-bit PCM held in memory, and the registry that finds them by name.
 //
-// The registry starts out holding the game's own sounds, synthesized on first use (see Synth.h):
-// "shot", "hit", "empty", "glass", "blast", "reward" and "music". Scene files name clips by these
-// names; a name the registry does not know is rejected when the file loads.
+// Besides the clips added in code, the registry knows every <name>.wav of its sound folders by
+// name and reads a file only when its clip is first asked for (find), so a run that plays nothing
+// decodes no sound. Scene files name clips; a name the registry does not know is rejected when the
+// file loads.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,28 +35,41 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 class ClipRegistry {
 public:
-    // The process-wide registry, filled with the synthesized sounds on first use.
-    static ClipRegistry& global();
+  // The process-wide registry.
+  static ClipRegistry& global();
 
-    ClipRegistry() = default;
-    ClipRegistry(const ClipRegistry&) = delete;
-    ClipRegistry& operator=(const ClipRegistry&) = delete;
+  ClipRegistry() = default;
+  ClipRegistry(const ClipRegistry&) = delete;
+  ClipRegistry& operator=(const ClipRegistry&) = delete;
 
-    // Adds a clip, replacing one of the same name (voices already playing the old one finish it).
-    // A clip that cannot be played is refused with a warning and the registry is left as it was.
-    bool add(AudioClip clip);
-    bool add(ClipPtr clip);
-    ClipPtr find(std::string_view name) const;
-    bool contains(std::string_view name) const { return find(name) != nullptr; }
-    std::vector<std::string> names() const;  // sorted
+  // Adds a clip, replacing one of the same name (voices already playing the old one finish it).
+  // A clip that cannot be played is refused with a warning and the registry is left as it was.
+  bool add(AudioClip clip);
+  bool add(ClipPtr clip);
+  // The clip added under `name`, else <name>.wav from the first sound folder holding one (read
+  // now and kept); null when there is neither or the file cannot be read (logged, naming it).
+  ClipPtr find(std::string_view name) const;
+  // Whether find would have something to give, without reading any file.
+  bool contains(std::string_view name) const;
+  std::vector<std::string> names() const;  // sorted, the folders' files included
+
+  // The folders find reads WAV files from, first match wins (an artist's folder goes before the
+  // generated one). Clips already read stay as they are.
+  void setFolders(std::vector<std::filesystem::path> folders);
+  std::vector<std::filesystem::path> folders() const;
+  // Clips read from files so far by any registry of this process.
+  static size_t filesDecoded();
 
 private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    std::filesystem::path fileFor(std::string_view name) const;  // empty when no folder has it
+
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, ClipPtr, Hash, std::equal_to<>> clips_;
+    mutable std::unordered_map<std::string, ClipPtr, Hash, std::equal_to<>> clips_;
+    std::vector<std::filesystem::path> folders_;
 };
 
 // A clip named in data. Empty means no clip; a name is checked against the registry on load.

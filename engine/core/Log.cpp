@@ -21,12 +21,12 @@ const char* prefix(LogLevel level) {
 }
 }  // namespace
 
-void openFile(const std::filesystem::path& dir) {
+void openFile(const std::filesystem::path& dir, const std::string& name) {
     std::lock_guard lock(mutex_);
     if (file_) std::fclose(file_);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    file_ = std::fopen((dir / "tumbrelix.log").c_str(), "a");
+    file_ = std::fopen((dir / (name + ".log")).c_str(), "a");
 }
 
 void closeFile() {

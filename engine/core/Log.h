@@ -15,8 +15,8 @@ enum class LogLevel { Debug, Info, Warning, Error };
 
 namespace log {
 
-// Starts writing to <dir>/tumbrelix.log as well as stderr (appends; the file is opened once).
-void openFile(const std::filesystem::path& dir);
+// Starts writing to <dir>/<name>.log as well as stderr (appends; the file is opened once).
+void openFile(const std::filesystem::path& dir, const std::string& name);
 void closeFile();
 // Lines below this level are dropped from stderr (the file always gets everything). Default Warning.
 void setStderrLevel(LogLevel level);

@@ -264,6 +264,7 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
     WindowConfig config;
     config.width = options.width;
     config.height = options.height;
+    config.title = options.identity.title;
     return SdlPlatform::create(config, error);
 }
 }  // namespace

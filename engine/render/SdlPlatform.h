@@ -20,7 +20,7 @@ class Renderer;
 struct WindowConfig {
     int width = 540;
     int height = 960;
-    std::string title = "Tumbrelix";
+    std::string title;
     bool vsync = true;
     bool hidden = false;  // for benchmarks: draw without showing a window
     bool resizable = true;

@@ -1,10 +1,16 @@
 #include "engine/render/Texture.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "engine/render/TextureGen.h"
 
 namespace engine::render {
 
@@ -32,12 +38,122 @@ Vec4 Image::at(int x, int y) const {
     return Vec4(p[0], p[1], p[2], p[3]) / 255.f;
 }
 
+std::shared_ptr<Texture> Texture::fromFile(std::string name, std::filesystem::path file, bool smooth) {
+    return std::make_shared<Texture>(FromFile{}, std::move(name), std::move(file), smooth);
+}
+
+namespace {
+std::atomic<size_t> g_decoded{0};
+}  // namespace
+
+size_t texturesDecoded() {
+    return g_decoded.load();
+}
+
+void Texture::readHeader() const {
+    int w = 0, h = 0, n = 0;
+    if (stbi_info(file_.c_str(), &w, &h, &n)) {
+        headerWidth_ = w;
+        headerHeight_ = h;
+    } else {
+        headerWidth_ = headerHeight_ = 0;
+    }
+}
+
+const Image& Texture::image() const {
+    std::lock_guard lock(mutex_);
+    if (loaded_) return image_;
+    loaded_ = true;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(file_.c_str(), &w, &h, &n, 4);
+    if (!px) {
+        log::error("texture '{}': cannot read {}: {}", name_, file_.string(), stbi_failure_reason());
+        return image_;
+    }
+    ++g_decoded;
+    // PNG rows run from the top; ours from the bottom.
+    Image img(w, h, 0u);
+    const size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy(px + size_t(h - 1 - y) * row, px + size_t(h - y) * row,
+                  img.rgba.begin() + long(size_t(y) * row));
+    stbi_image_free(px);
+    image_ = std::move(img);
+    log::debug("texture '{}' read from {}", name_, file_.string());
+    return image_;
+}
+
+int Texture::width() const {
+    std::lock_guard lock(mutex_);
+    if (loaded_) return image_.width;
+    if (headerWidth_ < 0) readHeader();
+    return headerWidth_;
+}
+
+int Texture::height() const {
+    std::lock_guard lock(mutex_);
+    if (loaded_) return image_.height;
+    if (headerHeight_ < 0) readHeader();
+    return headerHeight_;
+}
+
+void Texture::update(Image image) {
+    std::lock_guard lock(mutex_);
+    image_ = std::move(image);
+    loaded_ = true;
+    ++version_;
+}
+
 namespace {
 std::map<std::string, TextureRef, std::less<>>& registry() {
     static std::map<std::string, TextureRef, std::less<>> r;
     return r;
 }
+std::vector<std::filesystem::path>& folders() {
+    static std::vector<std::filesystem::path> f;
+    return f;
+}
+
+// The names a folder's filtering.json lists under "nearest"; a bad file is reported and ignored.
+std::set<std::string> nearestIn(const std::filesystem::path& folder) {
+    std::set<std::string> out;
+    const auto file = folder / "filtering.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return out;
+    std::ifstream in(file);
+    auto j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || (j.contains("nearest") && !j["nearest"].is_array())) {
+        log::error("{}: expected {{\"nearest\": [texture names]}}", file.string());
+        return out;
+    }
+    for (auto& n : j.value("nearest", nlohmann::json::array()))
+        if (n.is_string()) out.insert(n.get<std::string>());
+    return out;
+}
+
+// Whether `name` is drawn with filtering: the first folder whose filtering.json names it says not.
+bool smoothFor(const std::string& name) {
+    static std::map<std::filesystem::path, std::set<std::string>> cache;
+    for (auto& f : folders()) {
+        auto it = cache.find(f);
+        if (it == cache.end()) it = cache.emplace(f, nearestIn(f)).first;
+        if (it->second.count(name)) return false;
+    }
+    return true;
+}
+
+// A texture name is a plain file name: no folders, no dots leading out of the folder.
+bool plainName(const std::string& name) {
+    return name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
 }  // namespace
+
+void setTextureFolders(std::vector<std::filesystem::path> f) {
+    folders() = std::move(f);
+}
+const std::vector<std::filesystem::path>& textureFolders() {
+    return folders();
+}
 
 void registerTexture(const TextureRef& t) {
     if (!t) {
@@ -55,18 +171,34 @@ TextureRef findTexture(const std::string& name) {
     if (name.empty()) return nullptr;
     auto& r = registry();
     if (auto it = r.find(name); it != r.end()) return it->second;
-    TextureRef made = gen::builtin(name);
+    TextureRef made;
+    if (plainName(name)) {
+        for (auto& f : folders()) {
+            std::error_code ec;
+            auto file = f / (name + ".png");
+            if (std::filesystem::is_regular_file(file, ec)) {
+                made = Texture::fromFile(name, file, smoothFor(name));
+                break;
+            }
+        }
+    }
+    // Untextured materials draw with white; it needs no file.
+    if (!made && name == "white") made = std::make_shared<Texture>(name, Image(1, 1));
     if (made) r[name] = made;
     return made;
 }
 
 std::vector<std::string> textureNames() {
-    std::vector<std::string> out;
-    for (auto& [n, t] : registry()) out.push_back(n);
-    for (const char* const* n = gen::builtinNames(); *n; ++n)
-        if (!registry().count(*n)) out.push_back(*n);
-    std::sort(out.begin(), out.end());
-    return out;
+    std::set<std::string> out;
+    for (auto& [n, t] : registry()) out.insert(n);
+    for (auto& f : folders()) {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(f, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+            if (it->path().extension() == ".png") out.insert(it->path().stem().string());
+    }
+    out.insert("white");
+    return {out.begin(), out.end()};
 }
 
 }  // namespace engine::render

@@ -1,9 +1,13 @@
 // Images in memory and the textures made from them. A texture keeps its pixels on the CPU side;
-// the GPU backend uploads it on first use and again whenever its version changes.
+// the GPU backend uploads it on first use and again whenever its version changes. Textures of the
+// texture folders are read from PNG files only when their pixels are first asked for, so a run that
+// draws nothing decodes no picture.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,17 +34,21 @@ struct Image {
 class Texture {
   public:
     Texture(std::string name, Image image, bool smooth = true)
-        : name_(std::move(name)), image_(std::move(image)), smooth_(smooth) {}
+        : name_(std::move(name)), image_(std::move(image)), smooth_(smooth), loaded_(true) {}
+    // A texture whose pixels come from a PNG file when first asked for; its size comes from the
+    // file's header. A file that cannot be read leaves it empty, logged with the file's name.
+    static std::shared_ptr<Texture> fromFile(std::string name, std::filesystem::path file,
+                                             bool smooth = true);
+
     const std::string& name() const { return name_; }
-    const Image& image() const { return image_; }
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
+    const Image& image() const;
+    int width() const;
+    int height() const;
     bool smooth() const { return smooth_; }
+    // The PNG file it was read from; empty for one made in code.
+    const std::filesystem::path& file() const { return file_; }
     // Replaces the pixels; the backend uploads them again before the next draw.
-    void update(Image image) {
-        image_ = std::move(image);
-        ++version_;
-    }
+    void update(Image image);
     uint64_t version() const { return version_; }
 
     // Owned by the GPU backend.
@@ -48,24 +56,44 @@ class Texture {
     mutable uint64_t gpuVersion = 0;
 
   private:
+    struct FromFile {};  // fromFile's key: the constructor below is public for make_shared only
+
+  public:
+    Texture(FromFile, std::string name, std::filesystem::path file, bool smooth)
+        : name_(std::move(name)), file_(std::move(file)), smooth_(smooth) {}
+
+  private:
+    void readHeader() const;
+
     std::string name_;
-    Image image_;
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    mutable Image image_;
+    mutable int headerWidth_ = -1, headerHeight_ = -1;  // from the file, before it is decoded
     bool smooth_;
+    mutable bool loaded_ = false;
     uint64_t version_ = 1;
 };
 
 using TextureRef = std::shared_ptr<Texture>;
 
-// Textures by name, for data files ("_BaseMap": "wood") and code. Generated textures register
-// themselves here.
+// Textures by name, for data files ("_BaseMap": "wood") and code.
 // Registering a name again replaces the texture under it; renderers already holding the old one
 // keep drawing it.
 void registerTexture(const TextureRef& t);
-// A registered texture, or one of the generated ones (see TextureGen.h), made on first use; null
-// for an unknown or empty name.
+// A registered texture, else <name>.png from the first texture folder that holds one (kept under
+// its name from then on), else for "white" a 1 x 1 white made in code; null for an unknown or empty
+// name. A folder may hold a filtering.json naming the textures drawn without filtering:
+// {"nearest": ["checker"]}.
 TextureRef findTexture(const std::string& name);
-// Registered and generated names, sorted.
+// Registered names and the names of the folders' PNG files, sorted.
 std::vector<std::string> textureNames();
+// The folders findTexture reads PNG files from, first match wins (an artist's folder goes before
+// the generated one). Textures already read stay as they are.
+void setTextureFolders(std::vector<std::filesystem::path> folders);
+const std::vector<std::filesystem::path>& textureFolders();
+// Pictures decoded from files so far in this process.
+size_t texturesDecoded();
 
 }  // namespace engine::render
 

@@ -59,10 +59,6 @@ Vec3 mix(Vec3 a, Vec3 b, float t) {
     return a + (b - a) * t;
 }
 
-Vec3 hex(uint32_t rgb) {
-    return Vec3(float((rgb >> 16) & 255), float((rgb >> 8) & 255), float(rgb & 255)) / 255.f;
-}
-
 }  // namespace
 
 Image woodGrain(int size, Vec3 light, Vec3 dark, uint32_t seed) {
@@ -205,75 +201,6 @@ Image flare(int size) {
             img.set(x, y, 255, 255, 255, toByte(a));
         }
     return img;
-}
-
-namespace {
-const char* const kNames[] = {"white",    "wood",    "woodGrain", "stone",       "checker",
-                              "sky",      "skyWarm", "skyMint",   "skyLavender", "gradient",
-                              "particle", "smoke",   "flash",     nullptr};
-
-// Four colours up the screen, bottom first, blended smoothly.
-Image skyOf(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
-    const Vec3 stops[] = {hex(c0), hex(c1), hex(c2), hex(c3)};
-    const float at[] = {0.f, 0.3f, 0.62f, 1.f};
-    Image img(4, 256);
-    for (int y = 0; y < img.height; ++y) {
-        float t = float(y) / float(img.height - 1);
-        int k = 0;
-        while (k < 2 && t > at[k + 1]) ++k;
-        float s = smooth((t - at[k]) / (at[k + 1] - at[k]));
-        Vec3 c = mix(stops[k], stops[k + 1], s);
-        for (int x = 0; x < img.width; ++x) img.set(x, y, toByte(c.r), toByte(c.g), toByte(c.b));
-    }
-    return img;
-}
-}  // namespace
-
-const char* const* builtinNames() {
-    return kNames;
-}
-
-bool isBuiltin(const std::string& name) {
-    for (const char* const* n = kNames; *n; ++n)
-        if (name == *n) return true;
-    return false;
-}
-
-TextureRef builtin(const std::string& name) {
-    Image img;
-    bool smoothFilter = true;
-    if (name == "white") {
-        img = Image(1, 1);
-    } else if (name == "wood") {
-        img = woodGrain(256, hex(0xe8bb86), hex(0x9a6238));
-    } else if (name == "woodGrain") {
-        img = woodGrain(256, hex(0xffffff), hex(0xbdb6ae), 3);
-    } else if (name == "stone") {
-        img = stone(256, hex(0xe9e4dc), hex(0x8f8a84));
-    } else if (name == "checker") {
-        img = checker(64, 8, hex(0xf2f2f2), hex(0xc8c8c8));
-        smoothFilter = false;
-    } else if (name == "sky") {
-        // Warm pale horizon, soft blue up high.
-        img = skyOf(0xfdf0dc, 0xd8ecf6, 0x9fd2f2, 0x5ea9e6);
-    } else if (name == "skyWarm") {
-        img = skyOf(0xffe2c4, 0xffd0b0, 0xf7b7a8, 0xb89ad8);
-    } else if (name == "skyMint") {
-        img = skyOf(0xf4fbe8, 0xd4f3e4, 0xa6e3d8, 0x6cc3c9);
-    } else if (name == "skyLavender") {
-        img = skyOf(0xfbeffa, 0xe9def7, 0xc9c2f0, 0x9a9be0);
-    } else if (name == "gradient") {
-        img = verticalGradient(4, 256, Vec4(0.78f, 0.78f, 0.78f, 1.f), Vec4(1.f));
-    } else if (name == "particle") {
-        img = softDot(64);
-    } else if (name == "smoke") {
-        img = smokePuff(128, 5);
-    } else if (name == "flash") {
-        img = flare(128);
-    } else {
-        return nullptr;
-    }
-    return std::make_shared<Texture>(name, std::move(img), smoothFilter);
 }
 
 }  // namespace engine::render::gen

@@ -1,22 +1,9 @@
-// Textures made in code, so blocks, platforms and skies look good without image files.
-//
-// Each generator is deterministic for its arguments. These names are generated on first lookup
-// through findTexture():
-//   "white"      1 x 1 white (the texture of an untextured material)
-//   "wood"       warm planks with grain and rings
-//   "woodGrain"  the same grain in light greys, for tinting by a material colour
-//   "stone"      soft grey cobbles
-//   "checker"    two-tone checker board
-//   "sky"        vertical gradient, pale horizon to clear blue, for a camera background sprite
-//   "skyWarm", "skyMint", "skyLavender"  the same in other moods, for colour themes
-//   "gradient"   light grey at the bottom to white at the top, for tinting by a sprite colour
-//   "particle"   soft round dot for particles
-//   "smoke"      lumpy, noisy puff for smoke and fireballs (spin it so puffs differ)
-//   "flash"      hot round core with a glow and faint rays, for the flash of a blast or a shot
+// Painting helpers for textures made in code: lattice noise and a few general surfaces and
+// sprites. Each is deterministic for its arguments. The pictures a game ships are painted with
+// these at build time (tools/assetgen) and loaded as files.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "engine/core/Math.h"
 #include "engine/render/Texture.h"
@@ -42,10 +29,5 @@ Image softDot(int size);
 Image smokePuff(int size, uint32_t seed);
 // Opaque at the centre, a glow falling off towards the edge, a few thin rays.
 Image flare(int size);
-
-// The generated texture with this name, or null when the name is not one of the list above.
-TextureRef builtin(const std::string& name);
-bool isBuiltin(const std::string& name);
-const char* const* builtinNames();  // null-terminated
 
 }  // namespace engine::render::gen

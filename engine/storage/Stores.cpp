@@ -39,9 +39,9 @@ Stores::~Stores() {
     current_.compare_exchange_strong(self, nullptr);
 }
 
-fs::path Stores::defaultDataDir() {
+fs::path Stores::defaultDataDir(const std::string& folder) {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
-        return fs::path(xdg) / "tumbrelix";
+        return fs::path(xdg) / folder;
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
@@ -50,9 +50,9 @@ fs::path Stores::defaultDataDir() {
         log::warn("storage: neither $XDG_DATA_HOME nor $HOME is set; keeping data in the current folder");
         std::error_code ec;
         fs::path cwd = fs::current_path(ec);
-        return (ec ? fs::path(".") : cwd) / ".tumbrelix";
+        return (ec ? fs::path(".") : cwd) / ("." + folder);
     }
-    return fs::path(home) / ".local" / "share" / "tumbrelix";
+    return fs::path(home) / ".local" / "share" / folder;
 }
 
 Stores& stores() {

@@ -25,8 +25,8 @@ class Stores {
     ProtectedStore& secure() { return secure_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
 
-    // $XDG_DATA_HOME/tumbrelix when that is set and absolute, else $HOME/.local/share/tumbrelix.
-    static std::filesystem::path defaultDataDir();
+    // $XDG_DATA_HOME/<folder> when that is set and absolute, else $HOME/.local/share/<folder>.
+    static std::filesystem::path defaultDataDir(const std::string& folder);
 
   private:
     static std::filesystem::path makeFolder(std::filesystem::path dir);

@@ -1,4 +1,4 @@
-// The synthesized clips and the clip registry.
+// The clips the build makes, as the registry reads them from their files, and the registry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 
 #include "AudioTest.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/Synth.h"
 
 using namespace engine::audio;
 using audiotest::LogCatcher;
@@ -90,17 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Expected{"blast", 1, 0.8, 3.0, false}, Expected{"reward", 1, 0.5, 2.5, false},
                       Expected{"music", 2, 8.0, 16.0, true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Synth, EveryNamedClipIsMadeTheSameEachTime) {
-    auto fresh = synth::all();  // the registry made its own copies earlier
-    ASSERT_EQ(fresh.size(), synth::builtinNames().size());
-    for (size_t i = 0; i < fresh.size(); ++i) {
-        EXPECT_EQ(fresh[i].name, synth::builtinNames()[i]);
-        ClipPtr made = ClipRegistry::global().find(fresh[i].name);
-        ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(made->samples == fresh[i].samples) << fresh[i].name;
-    }
-}
 
 TEST(Registry, RefusesClipsThatCannotPlayAndKeepsWhatItHad) {
     ClipRegistry reg;

@@ -9,7 +9,7 @@
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/SdlPlatform.h"
-#include "engine/render/TextureGen.h"
+#include "tools/assetgen/Pictures.h"
 
 using namespace engine;
 using namespace engine::render;
@@ -17,8 +17,9 @@ using rendertest::ScratchDir;
 
 TEST(Textures, RegistryFindsGeneratedAndRegisteredByName) {
     int generated = 0;
-    for (const char* const* n = gen::builtinNames(); *n; ++n, ++generated) {
-        const std::string name = *n;
+    for (const auto& picture : assetgen::basicPictures()) {
+        ++generated;
+        const std::string name = picture.name;
         TextureRef t = findTexture(name);
         ASSERT_NE(t, nullptr) << name;
         EXPECT_EQ(t->name(), name);

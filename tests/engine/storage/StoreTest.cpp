@@ -257,7 +257,7 @@ TEST(Stores, DefaultDataDirFollowsXdgThenHome) {
             setenv("XDG_DATA_HOME", c.xdg, 1);
         else
             unsetenv("XDG_DATA_HOME");
-        EXPECT_EQ(Stores::defaultDataDir(), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(Stores::defaultDataDir("tumbrelix"), fs::path(c.expected)) << (c.xdg ? c.xdg : "(unset)");
     }
     auto restore = [](const char* name, const std::optional<std::string>& v) {
         if (v)

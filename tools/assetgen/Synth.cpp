@@ -1,4 +1,4 @@
-#include "engine/audio/Synth.h"
+#include "tools/assetgen/Synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-namespace engine::audio::synth {
+namespace assetgen::synth {
 
 namespace {
 
@@ -605,4 +605,4 @@ std::vector<AudioClip> all() {
     return out;
 }
 
-}  // namespace engine::audio::synth
+}  // namespace assetgen::synth

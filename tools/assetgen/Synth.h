@@ -1,4 +1,5 @@
-// The game's sounds and music, made by code at start-up: no sound files ship with the game.
+// The game's sounds and music, made by code when the game is built: the build writes them as WAV
+// files the game loads, and an artist's file of the same name takes the place of one.
 //
 // Every clip is 44.1 kHz 16-bit and comes out the same on every run. One-shot sounds are mono,
 // start and end at silence and peak at about -3 dBFS; the music is a stereo loop whose last
@@ -10,7 +11,9 @@
 
 #include "engine/audio/AudioClip.h"
 
-namespace engine::audio::synth {
+namespace assetgen::synth {
+
+using engine::audio::AudioClip;
 
 constexpr int kSampleRate = 44100;
 constexpr float kPeak = 0.7079f;  // -3 dBFS
@@ -28,4 +31,4 @@ const std::vector<std::string_view>& builtinNames();
 // All of them; each is synthesized anew.
 std::vector<AudioClip> all();
 
-}  // namespace engine::audio::synth
+}  // namespace assetgen::synth

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Start-up time of the whole process: `--frames 1` from exec to exit, headless and (when Xvfb is
+# installed) in a window on a virtual display, run RUNS times each; prints min, median and max in ms.
+#
+#   bench/startup/startup.sh build/release/tumbrelix [RUNS]
+#
+# The display server is started once beforehand, so its own start-up is not counted. Each run has a
+# fresh data folder of its own, as a first launch would.
+set -euo pipefail
+game=${1:?usage: startup.sh GAME [RUNS]}
+runs=${2:-15}
+work=$(mktemp -d)
+trap 'rm -rf "$work"; [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true' EXIT
+
+# Milliseconds one command takes, from exec to exit; the time the game reports from its start to
+# its first shown frame (--verbose) goes to $work/first.
+timeRun() {
+    local t0=$EPOCHREALTIME
+    "$@" --verbose >/dev/null 2>"$work/log" || { echo "failed: $*" >&2; exit 1; }
+    local t1=$EPOCHREALTIME
+    grep -o 'first frame shown [0-9.]*' "$work/log" | grep -o '[0-9.]*$' >>"$work/first" || true
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }'
+}
+
+summary() {
+    sort -n | awk -v label="$1" '
+        { t[NR] = $1 }
+        END { n = NR; if (!n) exit
+              med = (n % 2) ? t[(n + 1) / 2] : (t[n / 2] + t[n / 2 + 1]) / 2
+              printf "%-32s min %7.1f  median %7.1f  max %7.1f ms  (%d runs)\n", label, t[1], med, t[n], n }'
+}
+
+report() {
+    local label=$1
+    shift
+    local times=()
+    rm -f "$work/first"
+    for ((i = 0; i < runs; ++i)); do
+        rm -rf "$work/data"
+        times+=("$(timeRun "$@" --data-dir "$work/data")")
+    done
+    printf '%s\n' "${times[@]}" | summary "$label, whole process"
+    [[ -s $work/first ]] && summary "$label, to first frame" <"$work/first"
+    return 0
+}
+
+"$game" --headless --scene game --frames 1 --data-dir "$work/warm" >/dev/null 2>&1 || true  # page cache
+report "headless --frames 1" "$game" --headless --scene game --frames 1
+
+if command -v Xvfb >/dev/null; then
+    display=:$((90 + RANDOM % 400))
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for ((i = 0; i < 50; ++i)); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+    DISPLAY=$display "$game" --scene game --frames 1 --data-dir "$work/warm" >/dev/null 2>&1 || true
+    DISPLAY=$display report "window (Xvfb) --frames 1" "$game" --scene game --frames 1
+else
+    echo "window (Xvfb) --frames 1: skipped, no Xvfb"
+fi
