@@ -28,8 +28,12 @@ inline std::string cutNote(size_t size) { return " (cut, " + std::to_string(size
 
 // One value in quotes, as messages show what they refuse: 'value', or 'the first part' (cut, ...).
 inline std::string quoteInput(std::string_view s, size_t keep = 60) {
-    if (s.size() <= keep) return "'" + detail::escapeControls(s) + "'";
-    return "'" + detail::escapeControls(s.substr(0, keep)) + "'" + detail::cutNote(s.size());
+    // Appended, not joined with +: GCC 12 misreads "'" + std::string as an overlapping copy.
+    std::string out(1, '\'');
+    out += detail::escapeControls(s.size() <= keep ? s : s.substr(0, keep));
+    out += '\'';
+    if (s.size() > keep) out += detail::cutNote(s.size());
+    return out;
 }
 
 // A whole message that may carry outside input: escaped, and at most `keep` characters of it.
