@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/Components.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflect.h"

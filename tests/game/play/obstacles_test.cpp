@@ -5,7 +5,9 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Button.h"
 #include "game/obstacles/GlassPieces.h"
-#include "game/obstacles/ImpactEffects.h"
+#include "game/obstacles/BallHitEffect.h"
+#include "game/obstacles/BoomHitEffect.h"
+#include "game/obstacles/Boomerang.h"
 #include "game/obstacles/Shrink.h"
 
 using namespace engine;

@@ -3,7 +3,8 @@
 #include "GameFixture.h"
 
 #include "engine/physics/Collider.h"
-#include "game/obstacles/ImpactEffects.h"
+#include "game/obstacles/BallHitEffect.h"
+#include "game/obstacles/Boomerang.h"
 #include "game/obstacles/Shrink.h"
 
 using namespace engine;

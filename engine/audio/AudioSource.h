@@ -1,19 +1,15 @@
-// Sound components for scene objects.
+// The sound of a scene object.
 //
 //   {"type": "AudioSource", "clip": "shot", "volume": 0.8, "loop": false, "playOnAwake": false,
 //    "output": "Sounds"}
-//   {"type": "MusicPlayer", "clip": "music", "volume": 0.7}
-//   {"type": "MixerSettings", "parameters": [{"parameter": "MusicVolume", "group": "Music"},
-//                                            {"parameter": "SoundsVolume", "group": "Sounds"}]}
 //
-// Each talks to the world's audio::Engine and does nothing when the world has none.
+// Talks to the world's audio::Engine and does nothing when the world has none.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioMixer.h"
 #include "engine/audio/Backend.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
@@ -58,42 +54,6 @@ private:
     std::string output_ = "Sounds";
     VoiceId voice_ = 0;
     std::vector<VoiceId> oneShots_;
-};
-
-// Background music: loops its clip on the Music group while active and enabled. When another player
-// is already looping the same clip (one kept across a scene load), this one stays quiet.
-class MusicPlayer : public Component {
-    TUMBRELIX_COMPONENT(MusicPlayer)
-public:
-    ClipRef clip = ClipRef("music");
-
-    float volume() const { return volume_; }
-    void setVolume(float v);
-
-    void play();  // from the top
-    void stop();
-    bool isPlaying() const;
-    VoiceId voice() const { return voice_; }
-
-    void onEnable() override { play(); }
-    void onDisable() override { stop(); }
-
-private:
-    Engine* engine() const;
-
-    float volume_ = 1.f;
-    VoiceId voice_ = 0;
-};
-
-// The names the mixer's volumes are exposed under, set from scene data when the object wakes.
-class MixerSettings : public Component {
-    TUMBRELIX_COMPONENT(MixerSettings)
-public:
-    std::vector<ExposedParameter> parameters = AudioMixer::defaultParameters();
-
-    void awake() override { apply(); }
-    // Replaces the mixer's exposed parameters with `parameters`.
-    void apply();
 };
 
 }  // namespace engine::audio

@@ -1,31 +1,18 @@
-#include "engine/audio/Components.h"
+#include "engine/audio/AudioSource.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/Engine.h"
+#include "engine/audio/Volume.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace engine::audio {
 
 namespace {
-// A volume kept within 0..1; not-a-number is refused and the old volume stays.
-bool takeVolume(float v, float& into, const char* type) {
-    if (std::isnan(v)) {
-        log::warn("audio: {} was given a volume that is not a number; it stays at {}", type, into);
-        return false;
-    }
-    into = std::clamp(v, 0.f, 1.f);
-    return true;
-}
 float clampVolume(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
-
-Engine* engineOf(const Component& c) { return c.world().system<Engine>(); }
 }  // namespace
-
-// ---- AudioSource --------------------------------------------------------------------------------
 
 TUMBRELIX_DESCRIBE(AudioSource) {
     t.field("clip", &AudioSource::clip);
@@ -39,7 +26,7 @@ TUMBRELIX_DESCRIBE(AudioSource) {
              static_cast<void (AudioSource::*)(const std::string&)>(&AudioSource::playOneShot));
 }
 
-Engine* AudioSource::engine() const { return engineOf(*this); }
+Engine* AudioSource::engine() const { return world().system<Engine>(); }
 
 void AudioSource::setVolume(float v) {
     if (!takeVolume(v, volume_, "AudioSource")) return;
@@ -100,56 +87,5 @@ void AudioSource::onEnable() {
 }
 
 void AudioSource::onDisable() { stop(); }
-
-// ---- MusicPlayer --------------------------------------------------------------------------------
-
-TUMBRELIX_DESCRIBE(MusicPlayer) {
-    t.field("clip", &MusicPlayer::clip);
-    t.property<float>("volume", &MusicPlayer::volume, &MusicPlayer::setVolume);
-    t.method("Play", &MusicPlayer::play);
-    t.method("Stop", &MusicPlayer::stop);
-}
-
-Engine* MusicPlayer::engine() const { return engineOf(*this); }
-
-void MusicPlayer::setVolume(float v) {
-    if (!takeVolume(v, volume_, "MusicPlayer")) return;
-    if (Engine* e = voice_ ? engine() : nullptr) e->setVolume(voice_, volume_);
-}
-
-void MusicPlayer::play() {
-    Engine* e = engine();
-    if (!e) return;
-    e->stop(voice_);
-    voice_ = 0;
-    // A player kept across a scene load meets the scene's own copy: the tune already running goes on.
-    for (MusicPlayer* other : world().findObjectsOfType<MusicPlayer>(true))
-        if (other != this && other->isPlaying() && other->clip == clip) return;
-    if (ClipPtr c = clip.get())
-        voice_ = e->play(c, {volume_, true, "Music", handle()});
-    else if (!clip.empty())
-        e->play(clip.name);  // warns about the unknown name
-}
-
-void MusicPlayer::stop() {
-    if (Engine* e = engine()) e->stop(voice_);
-    voice_ = 0;
-}
-
-bool MusicPlayer::isPlaying() const {
-    Engine* e = voice_ ? engine() : nullptr;
-    return e && e->isPlaying(voice_);
-}
-
-// ---- MixerSettings ------------------------------------------------------------------------------
-
-TUMBRELIX_DESCRIBE(MixerSettings) {
-    t.field("parameters", &MixerSettings::parameters);
-    t.method("Apply", &MixerSettings::apply);
-}
-
-void MixerSettings::apply() {
-    if (Engine* e = engineOf(*this)) e->mixer().setExposed(parameters);
-}
 
 }  // namespace engine::audio

@@ -1,4 +1,4 @@
-#include "game/obstacles/ImpactEffects.h"
+#include "game/obstacles/BallHitEffect.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -6,7 +6,6 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
-#include "game/obstacles/LaunchDirection.h"
 
 namespace game {
 
@@ -16,14 +15,6 @@ TUMBRELIX_DESCRIBE(BallHitEffect) {
     t.field("effect", &BallHitEffect::effect);
     t.field("hitSound", &BallHitEffect::hitSound);
 }
-
-TUMBRELIX_DESCRIBE(BoomHitEffect) {
-    t.field("effect", &BoomHitEffect::effect);
-    t.field("hit", &BoomHitEffect::hit);
-    t.field("hitSound", &BoomHitEffect::hitSound);
-}
-
-TUMBRELIX_DESCRIBE(Boomerang) {}
 
 namespace {
 const engine::Quat kIdentity(1.f, 0.f, 0.f, 0.f);
@@ -61,35 +52,6 @@ void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
             body->addExplosionForce(50.f, barrel->transform().position(), 30.f, 15.f);
         playHitSound();
     }
-}
-
-void BoomHitEffect::start() {
-    obstacles.clear();
-    for (auto* o : world().findAllWithTag("Obstacles")) obstacles.emplace_back(o);
-    engine::log::debug("{}Lenght", obstacles.size());
-}
-
-void BoomHitEffect::onCollisionEnter(const engine::Collision& c) {
-    if (effect) world().instantiate(effect, transform().position(), kIdentity);
-    engine::Vec3 centre = c.body ? c.body->transform().position()
-                                 : (c.gameObject ? c.gameObject->transform().position() : transform().position());
-    for (auto& o : obstacles) {
-        if (!o) continue;
-        if (auto* body = o->getComponent<RigidBody>()) body->addExplosionForce(50.f, centre, 30.f, 15.f);
-        if (effect) world().instantiate(effect, o->transform().position(), kIdentity);
-    }
-    world().destroy(gameObject());
-}
-
-void Boomerang::onTriggerEnter(engine::physics::Collider& other) {
-    engine::GameObject& o = other.gameObject();
-    if (o.name().find("Boomerang") == std::string::npos) return;
-    auto* body = o.getComponent<RigidBody>();
-    if (!body) return;
-    // Back along the shot: the ball's own forward rolls with it and may point anywhere by now.
-    auto* launch = o.getComponent<LaunchDirection>();
-    engine::Vec3 forward = launch ? launch->direction : o.transform().forward();
-    body->addForce(-forward * 20.f * 1000.f);
 }
 
 }  // namespace game
