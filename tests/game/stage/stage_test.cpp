@@ -12,7 +12,7 @@
 #include "engine/ui/Automation.h"
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/LocalizationHelper.h"
+#include "game/presentation/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"

@@ -1,4 +1,4 @@
-#include "game/stage/LocalizationHelper.h"
+#include "game/presentation/LocalizationHelper.h"
 
 #include "platform/localization/Localization.h"
 
