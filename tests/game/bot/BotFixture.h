@@ -19,6 +19,7 @@
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
 #include "platform/localization/Localization.h"
+#include "tests/game/GameTestSupport.h"
 
 namespace bottest {
 
@@ -31,14 +32,6 @@ std::filesystem::path fixtureAssets() {
     return std::filesystem::path(BOT_TEST_DATA);
 }
 
-std::filesystem::path scratchDir() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("tumbrelix-bot-") + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return std::filesystem::temp_directory_path() / name;
-}
-
 class Bot : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -48,7 +41,7 @@ class Bot : public ::testing::Test {
     void SetUp() override {
         assets::setRoot(fixtureAssets());
         assets::clearCache();
-        dir = scratchDir();
+        dir = gametest::scratchDir("bot");
         std::filesystem::remove_all(dir);
         ButtonCanvas::resetStatics();
         CannonController::resetStatics();

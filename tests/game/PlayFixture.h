@@ -1,4 +1,5 @@
-// A small playable scene: camera, cannon, a heads-up display with a bomb button, physics and audio.
+// A small playable scene (tests/game/data): camera, cannon, a heads-up display with a bomb
+// button, physics and audio.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
 #include "platform/localization/Localization.h"
+#include "tests/game/GameTestSupport.h"
 
 class PlayFixture : public ::testing::Test {
 protected:
@@ -23,17 +25,13 @@ protected:
     }
     void SetUp() override {
         using namespace engine;
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("tumbrelix-play-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = gametest::scratchDir("play");
         std::filesystem::remove_all(dir);
         stores = std::make_unique<storage::Stores>(dir);
         storage::setCurrentStores(stores.get());
         platform::Localization::instance().setLanguage("English");
-        assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
-        game::ButtonCanvas::resetStatics();
-        game::CannonController::resetStatics();
-        input::current().reset();
-        input::current().setScreenSize({540, 960});
+        assets::setRoot(GAME_TEST_DATA);
+        gametest::freshProcess({540, 960});
         log::setSink([this](LogLevel, std::string_view s) { lines.emplace_back(s); });
         world = std::make_unique<World>();
         world->addSystem<audio::Engine>(*world);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 
-#include "GameSceneFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -27,6 +26,7 @@
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/localization/Localization.h"
+#include "tests/game/GameFixture.h"
 
 using namespace engine;
 using game::ButtonCanvas;

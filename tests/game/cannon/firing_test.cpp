@@ -1,5 +1,5 @@
 // Turning presses into shots.
-#include "PlayFixture.h"
+#include "tests/game/PlayFixture.h"
 
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Text.h"

@@ -1,6 +1,6 @@
 // Contacts in the shipped scene with its real templates: impact effects and hit sounds, bombs in
 // long frames, shrinking bodies, fast balls, the play area's bounds and the boomerang volume.
-#include "GameFixture.h"
+#include "tests/game/GameFixture.h"
 
 #include "engine/physics/Collider.h"
 #include "game/obstacles/BallHitEffect.h"

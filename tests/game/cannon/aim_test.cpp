@@ -23,6 +23,7 @@
 #include "game/presentation/GameLook.h"
 #include "game/stage/ButtonCanvas.h"
 #include "platform/localization/Localization.h"
+#include "tests/game/GameTestSupport.h"
 
 using namespace engine;
 using game::ButtonCanvas;
@@ -109,9 +110,7 @@ class Aim : public ::testing::Test {
     }
     void SetUp() override {
         assets::setRoot(TUMBRELIX_ASSET_DIR);
-        dir =
-            std::filesystem::temp_directory_path() /
-            (std::string("tumbrelix-aim-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = gametest::scratchDir("aim");
     }
     void TearDown() override {
         close();

@@ -6,7 +6,6 @@
 #include <functional>
 #include <sstream>
 
-#include "GameSceneFixture.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Canvas.h"
@@ -14,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Walk.h"
 #include "platform/localization/LocalizedText.h"
+#include "tests/game/GameFixture.h"
 
 using namespace engine;
 using game::ButtonCanvas;

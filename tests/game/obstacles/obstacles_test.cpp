@@ -1,5 +1,5 @@
 // Removal zones, glass, impacts, the bomb and the boomerang volume.
-#include "PlayFixture.h"
+#include "tests/game/PlayFixture.h"
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"

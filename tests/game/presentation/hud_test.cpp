@@ -3,7 +3,6 @@
 // neither the boss structure nor the level-won card.
 #include <gtest/gtest.h>
 
-#include "GameSceneFixture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/AnimatedView.h"
@@ -11,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/stage/BossBanner.h"
+#include "tests/game/GameFixture.h"
 
 using namespace engine;
 using game::ButtonCanvas;
