@@ -16,7 +16,6 @@
 #include "game/cannon/CannonController.h"
 #include "game/obstacles/GlassPieces.h"
 #include "game/obstacles/Shrink.h"
-#include "game/stage/ButtonCanvas.h"
 
 namespace game::bot {
 

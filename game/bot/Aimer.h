@@ -40,8 +40,6 @@ class Aimer {
     std::optional<engine::Vec2> fallbackPixel(engine::World& world, engine::Vec2 screen);
     // The launch speed seen on a fired ball (metres per second), used for the drop of later shots.
     void learnLaunchSpeed(float speed);
-    float launchSpeed() const { return launchSpeed_; }
-    std::mt19937_64& rng() { return rng_; }
 
   private:
     struct Track {
