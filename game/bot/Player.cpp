@@ -70,11 +70,21 @@ std::string describe(const SubLevelOutcome& r) {
 Player::Player(engine::app::App& app, uint64_t seed, LineSink out)
     : app_(app), aimer_(seed), out_(std::move(out)) {}
 
-World& Player::world() { return app_.world(); }
-Vec2 Player::screen() { return app_.platform().screenSize(); }
-bool Player::alive() const { return !app_.quitRequested(); }
-double Player::gameTime() { return world().time().time; }
-double Player::realTime() { return world().time().unscaledTime; }
+World& Player::world() {
+    return app_.world();
+}
+Vec2 Player::screen() {
+    return app_.platform().screenSize();
+}
+bool Player::alive() const {
+    return !app_.quitRequested();
+}
+double Player::gameTime() {
+    return world().time().time;
+}
+double Player::realTime() {
+    return world().time().unscaledTime;
+}
 
 void Player::frame() {
     app_.step();
@@ -133,8 +143,8 @@ bool Player::pressButton(ui::Button* b, const char* what) {
 }
 
 bool Player::dismissPanels() {
-    static constexpr std::string_view kClosers[] = {"CloseFirstTimeBonusPanel", "CloseRewardPanel",
-                                                    "Later", "later"};
+    static constexpr std::string_view kClosers[] = {"CloseFirstTimeBonusPanel", "CloseRewardPanel", "Later",
+                                                    "later"};
     for (std::string_view method : kClosers)
         for (GameObject* root : world().roots())
             if (ui::Button* b = buttonCalling(root, method); b && b->isInteractable())
@@ -299,8 +309,7 @@ SubLevelOutcome Player::playSubLevel() {
             }
         } else {
             if (noTargetSince < 0.0) noTargetSince = gameTime();
-            if (gameTime() - noTargetSince >= kNoTargetWait)
-                pixel = aimer_.fallbackPixel(world(), screen());
+            if (gameTime() - noTargetSince >= kNoTargetWait) pixel = aimer_.fallbackPixel(world(), screen());
             if (!pixel) {
                 frame();
                 continue;
@@ -360,8 +369,7 @@ bool Player::still() {
     float lowest = std::numeric_limits<float>::infinity();
     for (GameObject* o : world().findAllWithTag("Obstacles")) {
         lowest = std::min(lowest, o->transform().position().y);
-        if (auto* b = bodyOf(*o); b && !b->isKinematic() && glm::length(b->velocity()) > 0.25f)
-            return false;
+        if (auto* b = bodyOf(*o); b && !b->isKinematic() && glm::length(b->velocity()) > 0.25f) return false;
     }
     for (GameObject* o : world().findAllWithTag("Ball")) {
         auto* b = bodyOf(*o);

@@ -33,9 +33,8 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.screenshot.clear();
     o.frames = -1;
     app_ = std::make_unique<engine::app::App>(o);
-    app_->addWorldSetup([](World& w) {
-        w.addSystem<engine::audio::Engine>(w, engine::audio::Engine::openBackend(false));
-    });
+    app_->addWorldSetup(
+        [](World& w) { w.addSystem<engine::audio::Engine>(w, engine::audio::Engine::openBackend(false)); });
     started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
 }
 

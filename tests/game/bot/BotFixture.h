@@ -27,7 +27,6 @@ using namespace engine;
 using game::ButtonCanvas;
 using game::CannonController;
 
-
 std::filesystem::path fixtureAssets() {
     return std::filesystem::path(BOT_TEST_DATA);
 }
