@@ -11,6 +11,7 @@
 #include "engine/ui/Automation.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "tools/validator/Validator.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
 
     if (options.has("bench")) return runBench(options);
     if (options.has("validate")) {
-        game::bot::ValidateOptions v;
+        tools::ValidateOptions v;
         v.runs = int(options.getLong("runs", 10));
         v.seed = options.seed.value_or(1);
         std::string list = options.get("templates");
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
             if (comma > start) v.templates.push_back(list.substr(start, comma - start));
             start = comma + 1;
         }
-        return game::bot::runValidator(options, v);
+        return tools::runValidator(options, v);
     }
 
     if (options.scene.empty() && !std::filesystem::exists(assets::scenePath(kGameScene))) {

@@ -12,8 +12,9 @@
 //       t.method("Reverse", &Spinner::reverse);
 //   }
 //
-// A type is registered on first use of Spinner::staticType(); each module lists its types in one
-// register function so that scene files can name them (see registerCoreTypes()).
+// A type is registered on first use of Spinner::staticType(), and TUMBRELIX_DESCRIBE makes that
+// use at start-up, so scene files can name every type the program links (hence the whole-library
+// linking in CMakeLists.txt).
 #pragma once
 
 #include <cassert>

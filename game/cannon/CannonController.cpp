@@ -8,7 +8,7 @@
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "game/obstacles/LaunchDirection.h"
-#include "game/stage/LocalizationHelper.h"
+#include "game/presentation/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"

@@ -2,7 +2,6 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "game/obstacles/Shrink.h"
 
 namespace game {
 
@@ -10,13 +9,6 @@ TUMBRELIX_DESCRIBE(GlassPieces) {
     t.field("noOfPieces", &GlassPieces::noOfPieces);
     t.field("piece", &GlassPieces::piece);
 }
-
-TUMBRELIX_DESCRIBE(GlassPieceShrink) {
-    t.field("shrinkDuration", &GlassPieceShrink::shrinkDuration);
-    t.field("lifeline", &GlassPieceShrink::lifeline);
-}
-
-TUMBRELIX_DESCRIBE(DestroySelf) { t.field("lifeLine", &DestroySelf::lifeLine); }
 
 void GlassPieces::onCollisionEnter(const engine::Collision& c) {
     if (hit || !c.gameObject || !c.gameObject->compareTag("Ball")) return;
@@ -31,11 +23,5 @@ void GlassPieces::onCollisionEnter(const engine::Collision& c) {
         }
     world().destroy(gameObject());
 }
-
-void GlassPieceShrink::start() { world().destroy(gameObject(), lifeline); }
-
-void GlassPieceShrink::update() { Shrink::shrinkStep(gameObject(), world().time().deltaTime, shrinkDuration); }
-
-void DestroySelf::start() { world().destroy(gameObject(), lifeLine); }
 
 }  // namespace game

@@ -21,23 +21,4 @@ private:
     bool hit = false;
 };
 
-// A glass piece: shrinks all the time and is gone after `lifeline` seconds.
-class GlassPieceShrink : public engine::Component {
-    TUMBRELIX_COMPONENT(GlassPieceShrink)
-public:
-    float shrinkDuration = 2.f;  // a rate, as the removal zone's
-    float lifeline = 3.f;
-
-    void start() override;
-    void update() override;
-};
-
-// Removes its object `lifeLine` seconds after it starts.
-class DestroySelf : public engine::Component {
-    TUMBRELIX_COMPONENT(DestroySelf)
-public:
-    float lifeLine = 1.f;
-    void start() override;
-};
-
 }  // namespace game

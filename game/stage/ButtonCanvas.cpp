@@ -12,7 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
-#include "game/stage/LocalizationHelper.h"
+#include "game/presentation/LocalizationHelper.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/rating/RatePrompt.h"

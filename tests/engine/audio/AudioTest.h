@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/Components.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/MixerSettings.h"
+#include "engine/audio/MusicPlayer.h"
 #include "engine/audio/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

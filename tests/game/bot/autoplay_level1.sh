@@ -4,11 +4,6 @@
 set -euo pipefail
 game=$1
 data=$2
-assets=${TUMBRELIX_ASSETS:-$(cd "$(dirname "$0")/../../../assets" && pwd)}
-if [ ! -f "$assets/scenes/game.json" ]; then
-  echo "no game scene in $assets yet: skipped"
-  exit 77
-fi
 rm -rf "$data"
 
 out=$("$game" --headless --autoplay --levels 1 --seed 1 --data-dir "$data" 2>"$data.err") || {

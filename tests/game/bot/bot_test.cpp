@@ -1,104 +1,16 @@
-// The bot and the level validator over a small stand-in scene (tests/game/bot/data), and briefly
-// over the game scene itself when it is there.
+// The bot over a small stand-in scene (tests/game/bot/data): aiming and autoplay.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "engine/app/App.h"
-#include "engine/app/Options.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Scene.h"
-#include "engine/core/World.h"
-#include "engine/input/Input.h"
 #include "engine/storage/Stores.h"
 #include "engine/ui/AnimatedView.h"
-#include "engine/ui/Automation.h"
-#include "engine/ui/Canvas.h"
+#include "game/bot/Aimer.h"
 #include "game/bot/Autoplay.h"
-#include "game/cannon/CannonController.h"
-#include "game/presentation/GameLook.h"
-#include "game/stage/ButtonCanvas.h"
-#include "platform/localization/Localization.h"
+#include "tests/game/bot/BotFixture.h"
 
 using namespace engine;
+using bottest::Bot;
 using game::ButtonCanvas;
-using game::CannonController;
 namespace bot = game::bot;
-
-namespace {
-
-std::filesystem::path fixtureAssets() {
-    return std::filesystem::path(TUMBRELIX_TEST_DATA) / "data";
-}
-
-std::filesystem::path scratchDir() {
-    auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("tumbrelix-bot-") + info->test_suite_name() + "-" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '-';
-    return std::filesystem::temp_directory_path() / name;
-}
-
-class Bot : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        assets::setRoot(TUMBRELIX_ASSET_DIR);
-        platform::Localization::instance();  // the game's terms, before the root moves to the fixture
-    }
-    void SetUp() override {
-        assets::setRoot(fixtureAssets());
-        assets::clearCache();
-        dir = scratchDir();
-        std::filesystem::remove_all(dir);
-        ButtonCanvas::resetStatics();
-        CannonController::resetStatics();
-    }
-    void TearDown() override {
-        app.reset();
-        ButtonCanvas::resetStatics();
-        CannonController::resetStatics();
-        std::filesystem::remove_all(dir);
-    }
-    app::Options options(uint64_t seed = 7) const {
-        app::Options o;
-        o.headless = true;
-        o.dataDir = dir;
-        o.seed = seed;
-        o.scene = "bot";
-        return o;
-    }
-    void launch(uint64_t seed = 7) {
-        app = std::make_unique<app::App>(options(seed));
-        ASSERT_EQ(app->start("bot"), 0);
-        app->runSeconds(0.5);
-    }
-    World& world() { return app->world(); }
-    ButtonCanvas& stage() { return *world().findWithTag("ButtonCanvas")->getComponent<ButtonCanvas>(); }
-    Vec2 screen() { return app->platform().screenSize(); }
-    // The stage on one template, in play, with the blocks at rest.
-    void playOn(const std::string& name) {
-        stage().levelPrefabs = {assets::loadTemplate(name)};
-        stage().Play();
-        app->runSeconds(1.0);
-    }
-    void tap(Vec2 p) {
-        app->input().pointerMove(p);
-        app->input().pointerPress(p);
-        app->step();
-        app->input().pointerRelease(p);
-        app->step();
-    }
-    Vec2 centreOf(const std::string& path) {
-        GameObject* o = ui::findAnyObject(world(), path);
-        EXPECT_NE(o, nullptr) << path;
-        return o->getComponent<ui::RectTransform>()->screenRect().center();
-    }
-
-    std::filesystem::path dir;
-    std::unique_ptr<app::App> app;
-};
-
-}  // namespace
 
 // ---- Aiming -------------------------------------------------------------------------------------
 
@@ -231,103 +143,4 @@ TEST_F(Bot, BadOptionsAreRefusedBeforeAnythingPlays) {
     EXPECT_EQ(bot::runAutoplay(*app, a), 2);
     EXPECT_FALSE(ButtonCanvas::initialized);
     EXPECT_TRUE(engine::ui::viewVisible(*ui::findAnyObject(world(), "Canvas/Menu")).value_or(false));
-    app.reset();
-
-    struct Case {
-        int runs;
-        std::vector<std::string> templates;
-        const char* error;
-    };
-    const Case cases[] = {
-        {0, {}, "--runs needs a whole number of runs, 1 or more, not 0"},
-        {1, {"levels/nowhere"}, "unknown template 'levels/nowhere'"},
-    };
-    for (const Case& c : cases) {
-        bot::ValidateOptions v;
-        v.runs = c.runs;
-        v.templates = c.templates;
-        std::string error;
-        EXPECT_TRUE(bot::validateTemplates(options(), v, error).empty());
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        v.out = [](const std::string&) {};
-        EXPECT_EQ(bot::runValidator(options(), v), 2);
-    }
-    app::Options missing = options();
-    missing.scene = "no-such-scene";
-    std::string error;
-    EXPECT_TRUE(bot::sceneTemplates(missing, error).empty());
-    EXPECT_NE(error.find("no-such-scene"), std::string::npos) << error;
-}
-
-// ---- The validator ------------------------------------------------------------------------------
-
-TEST_F(Bot, ValidatorFiguresPerTemplate) {
-    std::string error;
-    EXPECT_EQ(
-        bot::sceneTemplates(options(), error),
-        (std::vector<std::string>{"levels/one", "levels/two", "levels/three", "levels/four", "bosses/big"}));
-    EXPECT_TRUE(error.empty()) << error;
-
-    bot::ValidateOptions v;
-    v.runs = 2;
-    v.seed = 11;
-    v.templates = {"one", "bosses/big",
-                   "levels/hopeless"};  // a short name, a boss, one the scene does not list
-    auto figures = bot::validateTemplates(options(), v, error);
-    ASSERT_TRUE(error.empty()) << error;
-    ASSERT_EQ(figures.size(), 3u);
-
-    EXPECT_EQ(figures[0].name, "levels/one");
-    EXPECT_FALSE(figures[0].boss);
-    EXPECT_EQ(figures[0].runs, 2);
-    EXPECT_EQ(figures[0].allowance, 5);
-    EXPECT_EQ(figures[0].cleared, 2);
-    EXPECT_GE(figures[0].meanBalls, 1.0);
-    EXPECT_LE(figures[0].maxBalls, 5);
-
-    EXPECT_EQ(figures[1].name, "bosses/big");
-    EXPECT_TRUE(figures[1].boss);
-    EXPECT_EQ(figures[1].allowance, 10);
-    EXPECT_GE(figures[1].cleared, 1);
-
-    EXPECT_EQ(figures[2].name, "levels/hopeless");
-    EXPECT_EQ(figures[2].cleared, 0);
-    EXPECT_EQ(figures[2].note, "never cleared");
-    // No run leaves its data folder behind.
-    for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_EQ(
-            e.path().filename().string().rfind(fmt::format("tumbrelix-validate-{}-", long(::getpid())), 0),
-            std::string::npos)
-            << e.path();
-}
-
-// ---- The game scene -----------------------------------------------------------------------------
-
-TEST(BotOnTheGameScene, ValidatorBriefRunOnTheFirstFourTemplates) {
-    // The game's own assets, or those the game would be pointed at.
-    const char* env = std::getenv("TUMBRELIX_ASSETS");
-    assets::setRoot(env && *env ? std::filesystem::path(env) : std::filesystem::path(TUMBRELIX_ASSET_DIR));
-    assets::clearCache();
-    if (!std::filesystem::exists(assets::scenePath("game")))
-        GTEST_SKIP() << "no game scene in the assets yet";
-    game::registerGameLook();
-    app::Options base;
-    base.headless = true;
-    std::string error;
-    std::vector<std::string> names = bot::sceneTemplates(base, error);
-    ASSERT_TRUE(error.empty()) << error;
-    ASSERT_GE(names.size(), 4u);
-    bot::ValidateOptions v;
-    v.runs = 2;
-    v.templates.assign(names.begin(), names.begin() + 4);
-    auto figures = bot::validateTemplates(base, v, error);
-    ASSERT_TRUE(error.empty()) << error;
-    ASSERT_EQ(figures.size(), 4u);
-    for (const auto& f : figures) {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(f.runs, 2);
-        EXPECT_GT(f.allowance, 0);
-        EXPECT_GE(f.cleared, 1);  // the first sub-levels of the game are meant to be beaten
-        EXPECT_LE(f.maxBalls, f.allowance);
-    }
 }

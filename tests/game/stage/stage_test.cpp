@@ -3,8 +3,6 @@
 
 #include <fstream>
 
-#include <unistd.h>
-
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -12,10 +10,11 @@
 #include "engine/ui/Automation.h"
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/LocalizationHelper.h"
+#include "game/presentation/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
+#include "tests/game/GameTestSupport.h"
 
 using namespace engine;
 using game::ButtonCanvas;
@@ -30,10 +29,7 @@ protected:
         platform::Localization::instance();  // the game's terms
     }
     void SetUp() override {
-        // Other runs of the suite may share /tmp: the folder is this process's own.
-        dir = std::filesystem::temp_directory_path() /
-              (std::string("tumbrelix-stage-") + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = gametest::scratchDir("stage");
         std::filesystem::remove_all(dir);
         openStores();
         platform::Localization::instance().setLanguage("English");

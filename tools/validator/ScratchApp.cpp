@@ -1,0 +1,49 @@
+#include "tools/validator/ScratchApp.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "engine/audio/Engine.h"
+#include "engine/core/World.h"
+#include "game/cannon/CannonController.h"
+#include "game/stage/ButtonCanvas.h"
+
+namespace tools {
+
+using engine::World;
+using game::ButtonCanvas;
+using game::CannonController;
+
+ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    ButtonCanvas::resetStatics();
+    CannonController::resetStatics();
+    engine::app::Options o = base;
+    o.headless = true;
+    o.dataDir = dir_;
+    o.seed = seed;
+    o.script.clear();
+    o.screenshot.clear();
+    o.frames = -1;
+    app_ = std::make_unique<engine::app::App>(o);
+    app_->addWorldSetup(
+        [](World& w) { w.addSystem<engine::audio::Engine>(w, engine::audio::Engine::openBackend(false)); });
+    started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
+}
+
+ScratchApp::~ScratchApp() {
+    app_.reset();
+    ButtonCanvas::resetStatics();
+    CannonController::resetStatics();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+}  // namespace tools
