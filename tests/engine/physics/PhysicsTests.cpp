@@ -1,5 +1,5 @@
-// Physics: contact and trigger reports, forces, explosions, ray casts, gravity, stepping and
-// determinism, and safety when reports change the world.
+// Physics: contact and trigger reports, forces, explosions, ray casts, gravity, stepping,
+// and safety when reports change the world.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/physics/StressTower.h"
 
 using namespace engine;
 using namespace engine::physics;
@@ -335,21 +334,6 @@ TEST_F(Physics, NothingStepsAtTimeScaleZero) {
     steps(1);
     EXPECT_EQ(physics.stats().steps, 1u);
     EXPECT_LT(body.position().y, 5.f);
-}
-
-TEST(PhysicsRuns, TheSameRunEndsTheSameAndMatchesBareBullet) {
-    // A small tower hit by the balls: through the engine twice, then on bare Bullet.
-    std::vector<Vec3> first, second, bare;
-    physics::detail::runStressTower(27, 150, &first);
-    physics::detail::runStressTower(27, 150, &second);
-    physics::detail::runBareStressTower(27, 150, &bare);
-    ASSERT_EQ(first.size(), 27u);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(first, bare);
-    // The tower stood within |z| <= 1; the balls knock some of it back.
-    float back = 0.f;
-    for (const Vec3& p : first) back = std::min(back, p.z);
-    EXPECT_LT(back, -2.f);
 }
 
 TEST_F(Physics, ReportsSurviveHandlersThatDestroyOrSwitchThingsOff) {

@@ -1,4 +1,5 @@
-#include "engine/physics/StressTower.h"
+// The tower stress scene, through the engine and on the bare yardstick world.
+#include "bench/physics/StressTower.h"
 
 #include <sys/resource.h>
 
@@ -16,7 +17,10 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 
-namespace engine::physics {
+namespace bench {
+
+using namespace engine;
+using namespace engine::physics;
 
 namespace {
 
@@ -86,8 +90,6 @@ double msSince(Clock::time_point t0) {
 }
 
 }  // namespace
-
-namespace detail {
 
 StressResult runStressTower(int boxes, int frames, std::vector<Vec3>* finalCubePositions) {
     checkArguments(boxes, frames);
@@ -178,13 +180,4 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     return r;
 }
 
-}  // namespace detail
-
-StressResult runStressTower(int boxes, int frames) {
-    return detail::runStressTower(boxes, frames, nullptr);
-}
-StressResult runBareStressTower(int boxes, int frames) {
-    return detail::runBareStressTower(boxes, frames, nullptr);
-}
-
-}  // namespace engine::physics
+}  // namespace bench
