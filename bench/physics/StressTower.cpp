@@ -95,7 +95,7 @@ StressResult runStressTower(int boxes, int frames, std::vector<Vec3>* finalCubeP
     checkArguments(boxes, frames);
     const Layout layout = layoutFor(boxes);
     World world;
-    PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+    PhysicsWorld& physics = PhysicsWorld::of(world);
 
     GameObject& ground = world.createObject("Ground");
     ground.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));

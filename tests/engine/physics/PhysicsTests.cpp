@@ -46,7 +46,7 @@ namespace {
 class Physics : public ::testing::Test {
   protected:
     World world;
-    PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+    PhysicsWorld& physics = PhysicsWorld::of(world);
 
     // Frames of one fixed step each.
     void steps(int n) {
@@ -416,7 +416,7 @@ TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
     for (int stepsPerFrame : {5, 8}) {
         SCOPED_TRACE(stepsPerFrame);
         World w;
-        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        PhysicsWorld& ph = PhysicsWorld::of(w);
         auto sphere = [&](const char* name, Vec3 at, Vec3 v, bool gravity) -> GameObject& {
             GameObject& o = w.createObject(name);
             o.transform().setLocalPosition(at);
@@ -492,7 +492,7 @@ TEST_F(Physics, AScaleChangeResizesInPlaceAndAContactThatGoesOnIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        PhysicsWorld& ph = PhysicsWorld::of(w);
         GameObject& g = w.createObject("Ground");
         g.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));
         g.transform().setLocalScale(Vec3(20.f, 1.f, 20.f));
@@ -556,7 +556,7 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
                           Case{"block at a fixed pane", false, false}}) {
         SCOPED_TRACE(c.name);
         World w;
-        w.addSystem<PhysicsWorld>();
+        PhysicsWorld::of(w);
         GameObject& pane = w.createObject("Pane");
         pane.transform().setLocalPosition(Vec3(0.f, 0.f, -7.5f));  // between two steps
         pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
