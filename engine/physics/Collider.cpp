@@ -1,4 +1,5 @@
-// Collider and its shapes: their fields and checks, and what they ask of the simulation.
+// Collider and its shapes: their fields and checks, what they ask of the simulation, and their size
+// in world units.
 #include "engine/physics/Collider.h"
 
 #include <cmath>
@@ -145,6 +146,16 @@ void Collider::onDisable() {
 
 RigidBody* Collider::attachedRigidbody() const {
     return record_ ? record_->body : nullptr;
+}
+
+// Sized by the same rule as the simulation's shapes, so that what a caller measures is what collides.
+ColliderBounds Collider::worldBounds() const {
+    const Transform& t = transform();
+    ColliderBounds b;
+    b.center = t.transformPoint(center_);
+    b.rotation = t.rotation();
+    b.halfExtents = detail::halfExtentsOf(detail::scaledKey(shape(), t.lossyScale()));
+    return b;
 }
 
 void Collider::shapeChanged() {

@@ -572,8 +572,74 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
         auto& log = shot.addComponent<ContactLog>();
         for (int i = 0; i < 10; ++i) w.frame(Time::kFixedStep);
         EXPECT_EQ(log.hits.size(), 1u);
-        if (!log.hits.empty()) EXPECT_EQ(log.hits[0].gameObject, &pane);
+        if (!log.hits.empty()) {
+            EXPECT_EQ(log.hits[0].gameObject, &pane);
+        }
         EXPECT_GT(shot.transform().position().z, pane.transform().position().z);  // still on this side
+    }
+}
+
+// What worldBounds says is what collides: rays along the object's axes meet the shape where its
+// half extents end.
+TEST(PhysicsBounds, WorldBoundsAreTheSimulatedShapeInWorldUnits) {
+    struct Case {
+        const char* name;
+        std::function<Collider&(GameObject&)> add;
+        Vec3 scale;
+        float turnY;        // degrees about Y
+        bool underParent;   // the collider's object sits under a parent scaled 2
+        Vec3 centre, half;  // expected, the object at (1, 2, 3)
+    };
+    const Case cases[] = {
+        {"box with offset centre, scaled and turned",
+         [](GameObject& o) -> Collider& {
+             auto& b = o.addComponent<BoxCollider>();
+             b.setSize(Vec3(1.f, 2.f, 3.f));
+             b.setCenter(Vec3(0.5f, 0.f, 0.f));
+             return b;
+         },
+         Vec3(2.f, 1.f, 0.5f), 90.f, false, Vec3(1.f, 2.f, 2.f), Vec3(1.f, 1.f, 0.75f)},
+        {"sphere takes the largest axis",
+         [](GameObject& o) -> Collider& { return o.addComponent<SphereCollider>(); }, Vec3(1.f, 3.f, 2.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(1.5f)},
+        {"cylinder: larger of X and Z across, Y along",
+         [](GameObject& o) -> Collider& { return o.addComponent<CylinderCollider>(); }, Vec3(2.f, 3.f, 1.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(1.f, 1.5f, 1.f)},
+        {"capsule squashed below two radii is a sphere",
+         [](GameObject& o) -> Collider& { return o.addComponent<CapsuleCollider>(); }, Vec3(1.f, 0.5f, 1.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(0.5f)},
+        {"box under a scaled parent",
+         [](GameObject& o) -> Collider& { return o.addComponent<BoxCollider>(); }, Vec3(1.f), 0.f, true,
+         Vec3(1.f, 2.f, 3.f), Vec3(1.f)},
+        {"box flattened to nothing keeps a sliver",
+         [](GameObject& o) -> Collider& { return o.addComponent<BoxCollider>(); }, Vec3(1.f, 0.f, 1.f), 0.f,
+         false, Vec3(1.f, 2.f, 3.f), Vec3(0.5f, 0.001f, 0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        PhysicsWorld& physics = PhysicsWorld::of(w);
+        GameObject* parent = nullptr;
+        if (c.underParent) {
+            parent = &w.createObject("Parent");
+            parent->transform().setLocalScale(Vec3(2.f));
+        }
+        GameObject& o = w.createObject("Shape", parent);
+        o.transform().setPosition(Vec3(1.f, 2.f, 3.f));
+        o.transform().setLocalRotation(angleAxis(c.turnY, Vec3(0.f, 1.f, 0.f)));
+        o.transform().setLocalScale(c.scale);
+        Collider& col = c.add(o);
+
+        ColliderBounds b = col.worldBounds();
+        EXPECT_NEAR(glm::length(b.center - c.centre), 0.f, 1e-5f);
+        EXPECT_NEAR(glm::length(b.halfExtents - c.half), 0.f, 1e-6f);
+        EXPECT_NEAR(std::abs(glm::dot(b.rotation, o.transform().rotation())), 1.f, 1e-6f);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 dir = b.rotation * Vec3(axis == 0, axis == 1, axis == 2);
+            RaycastHit hit;
+            ASSERT_TRUE(physics.raycast(b.center + dir * (b.halfExtents[axis] + 5.f), -dir, hit)) << axis;
+            EXPECT_NEAR(hit.distance, 5.f, 2e-3f) << axis;
+        }
     }
 }
 
