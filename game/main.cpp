@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bench/physics/StressTower.h"
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/core/Log.h"
 #include "engine/audio/Engine.h"
 #include "engine/core/Scene.h"
-#include "engine/physics/StressTower.h"
 #include "engine/ui/Automation.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
@@ -66,7 +66,7 @@ int runBench(const engine::app::Options& options) {
     long boxes = options.getLong("boxes", 500);
     long frames = options.frames >= 0 ? options.frames : 600;
     try {
-        auto r = engine::physics::runStressTower(int(boxes), int(frames));
+        auto r = bench::runStressTower(int(boxes), int(frames));
         std::cout << fmt::format(
             "tower: {} boxes, {} frames at 60 fps\n"
             "  ms per frame: median {:.3f}, 95th percentile {:.3f}\n"

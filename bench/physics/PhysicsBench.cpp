@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/physics/StressTower.h"
+#include "bench/physics/StressTower.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ double best(const std::vector<double>& v) {
 void BM_Tower(benchmark::State& state) {
     const int boxes = int(state.range(0));
     std::vector<double> ratios, engineMedians, bareMedians;
-    engine::physics::StressResult engineRun{}, bareRun{};
+    bench::StressResult engineRun{}, bareRun{};
     bool bareFirst = true;
     for (auto _ : state) {
-        if (bareFirst) bareRun = engine::physics::runBareStressTower(boxes, kFrames);
-        engineRun = engine::physics::runStressTower(boxes, kFrames);
-        if (!bareFirst) bareRun = engine::physics::runBareStressTower(boxes, kFrames);
+        if (bareFirst) bareRun = bench::runBareStressTower(boxes, kFrames);
+        engineRun = bench::runStressTower(boxes, kFrames);
+        if (!bareFirst) bareRun = bench::runBareStressTower(boxes, kFrames);
         bareFirst = !bareFirst;
         engineMedians.push_back(engineRun.medianMs);
         bareMedians.push_back(bareRun.medianMs);

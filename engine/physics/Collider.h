@@ -35,6 +35,14 @@ struct ShapeDesc {
 };
 }  // namespace detail
 
+// A collider's shape in world units, as the simulation sizes it: its centre, the rotation of the
+// collider's object, and the half extents along that object's axes.
+struct ColliderBounds {
+    Vec3 center{0.f};
+    Quat rotation{1.f, 0.f, 0.f, 0.f};
+    Vec3 halfExtents{0.f};
+};
+
 class Collider : public Component {
     TUMBRELIX_COMPONENT(Collider)
   public:
@@ -52,6 +60,11 @@ class Collider : public Component {
 
     // The body this collider moves with, nullptr when it is static or switched off.
     RigidBody* attachedRigidbody() const;
+
+    // The shape's size in world units, from the transforms as they are now: a box's half size; a
+    // sphere's radius on every axis; a cylinder's or capsule's radius across and half its height
+    // (tip to tip) along Y. A size scaled to nothing keeps the simulation's sliver of 0.001.
+    ColliderBounds worldBounds() const;
 
     virtual detail::ShapeDesc shape() const = 0;
 

@@ -1,8 +1,10 @@
 // The physics system of a world: rigid bodies and colliders simulated by Bullet, stepped once per
 // fixed step of the world, with contact and trigger reports and ray casts.
 //
-// Add it with world.addSystem<PhysicsWorld>(), or let the first RigidBody or Collider that switches
-// on add it (PhysicsWorld::of). Each fixed step (0.02 s of scaled game time) runs, in order:
+// It is added one way: PhysicsWorld::of(world) finds the world's physics system or adds it, and the
+// first RigidBody or Collider that switches on calls it.
+//
+// Each fixed step (0.02 s of scaled game time) runs, in order:
 //   1. transforms into the simulation: objects moved by their transforms since the last step carry
 //      their colliders along (static, kinematic and trigger colliders follow; a dynamic body whose
 //      transform was set is teleported); a scale change (or a collider moved on a child) resizes
@@ -32,6 +34,9 @@ namespace engine::physics {
 
 class Collider;
 class RigidBody;
+namespace detail {
+class Simulation;
+}
 
 // Layers: one bit per GameObject layer (0..31). An object on a layer outside 0..31 matches no mask.
 constexpr int kDefaultLayer = 0;
@@ -61,14 +66,19 @@ struct PhysicsStats {
 };
 
 class PhysicsWorld : public System {
+    struct Key {
+        explicit Key() = default;
+    };
+
   public:
-    PhysicsWorld();
+    // The physics system of `world`, added on first use.
+    static PhysicsWorld& of(World& world);
+
+    // For of() alone, so that a world never gets a second physics system.
+    PhysicsWorld(World& world, Key);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    // The physics system of `world`, added on first use.
-    static PhysicsWorld& of(World& world);
 
     void fixedStep(float dt) override;
     void objectLeaving(GameObject& o) override;
@@ -99,8 +109,7 @@ class PhysicsWorld : public System {
   private:
     friend class RigidBody;
     friend class Collider;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<detail::Simulation> impl_;
 };
 
 }  // namespace engine::physics

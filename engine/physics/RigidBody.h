@@ -90,7 +90,7 @@ class RigidBody : public Component {
     void setDragField(detail::NonNegative v);
     detail::NonNegative angularDragField() const;
     void setAngularDragField(detail::NonNegative v);
-    // Push a changed setting into the simulation (PhysicsWorld.cpp).
+    // Push a changed setting into the simulation (RigidBody.cpp).
     void applyDamping();
     void applyMass();
     void applyGravity();

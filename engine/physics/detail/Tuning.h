@@ -1,4 +1,4 @@
-// Simulation settings shared by the physics system and the bare-Bullet stress workload, so that the
+// Simulation settings shared by the physics system and the bare yardstick world (BareWorld), so that the
 // two simulate exactly the same thing. Bullet types are only named here, never included.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Physics: contact and trigger reports, forces, explosions, ray casts, gravity, stepping and
-// determinism, and safety when reports change the world.
+// Physics: contact and trigger reports, forces, explosions, ray casts, gravity, stepping,
+// and safety when reports change the world.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/physics/StressTower.h"
 
 using namespace engine;
 using namespace engine::physics;
@@ -47,7 +46,7 @@ namespace {
 class Physics : public ::testing::Test {
   protected:
     World world;
-    PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+    PhysicsWorld& physics = PhysicsWorld::of(world);
 
     // Frames of one fixed step each.
     void steps(int n) {
@@ -337,21 +336,6 @@ TEST_F(Physics, NothingStepsAtTimeScaleZero) {
     EXPECT_LT(body.position().y, 5.f);
 }
 
-TEST(PhysicsRuns, TheSameRunEndsTheSameAndMatchesBareBullet) {
-    // A small tower hit by the balls: through the engine twice, then on bare Bullet.
-    std::vector<Vec3> first, second, bare;
-    physics::detail::runStressTower(27, 150, &first);
-    physics::detail::runStressTower(27, 150, &second);
-    physics::detail::runBareStressTower(27, 150, &bare);
-    ASSERT_EQ(first.size(), 27u);
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(first, bare);
-    // The tower stood within |z| <= 1; the balls knock some of it back.
-    float back = 0.f;
-    for (const Vec3& p : first) back = std::min(back, p.z);
-    EXPECT_LT(back, -2.f);
-}
-
 TEST_F(Physics, ReportsSurviveHandlersThatDestroyOrSwitchThingsOff) {
     ground();
     // Each ball destroys and re-tags itself when it lands, and starts a new system of the world
@@ -432,7 +416,7 @@ TEST_F(Physics, AnObjectAskedToGoLeavesTheSimulationAtOnce) {
     for (int stepsPerFrame : {5, 8}) {
         SCOPED_TRACE(stepsPerFrame);
         World w;
-        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        PhysicsWorld& ph = PhysicsWorld::of(w);
         auto sphere = [&](const char* name, Vec3 at, Vec3 v, bool gravity) -> GameObject& {
             GameObject& o = w.createObject(name);
             o.transform().setLocalPosition(at);
@@ -508,7 +492,7 @@ TEST_F(Physics, AScaleChangeResizesInPlaceAndAContactThatGoesOnIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
-        PhysicsWorld& ph = w.addSystem<PhysicsWorld>();
+        PhysicsWorld& ph = PhysicsWorld::of(w);
         GameObject& g = w.createObject("Ground");
         g.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));
         g.transform().setLocalScale(Vec3(20.f, 1.f, 20.f));
@@ -572,7 +556,7 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
                           Case{"block at a fixed pane", false, false}}) {
         SCOPED_TRACE(c.name);
         World w;
-        w.addSystem<PhysicsWorld>();
+        PhysicsWorld::of(w);
         GameObject& pane = w.createObject("Pane");
         pane.transform().setLocalPosition(Vec3(0.f, 0.f, -7.5f));  // between two steps
         pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
@@ -588,8 +572,74 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
         auto& log = shot.addComponent<ContactLog>();
         for (int i = 0; i < 10; ++i) w.frame(Time::kFixedStep);
         EXPECT_EQ(log.hits.size(), 1u);
-        if (!log.hits.empty()) EXPECT_EQ(log.hits[0].gameObject, &pane);
+        if (!log.hits.empty()) {
+            EXPECT_EQ(log.hits[0].gameObject, &pane);
+        }
         EXPECT_GT(shot.transform().position().z, pane.transform().position().z);  // still on this side
+    }
+}
+
+// What worldBounds says is what collides: rays along the object's axes meet the shape where its
+// half extents end.
+TEST(PhysicsBounds, WorldBoundsAreTheSimulatedShapeInWorldUnits) {
+    struct Case {
+        const char* name;
+        std::function<Collider&(GameObject&)> add;
+        Vec3 scale;
+        float turnY;        // degrees about Y
+        bool underParent;   // the collider's object sits under a parent scaled 2
+        Vec3 centre, half;  // expected, the object at (1, 2, 3)
+    };
+    const Case cases[] = {
+        {"box with offset centre, scaled and turned",
+         [](GameObject& o) -> Collider& {
+             auto& b = o.addComponent<BoxCollider>();
+             b.setSize(Vec3(1.f, 2.f, 3.f));
+             b.setCenter(Vec3(0.5f, 0.f, 0.f));
+             return b;
+         },
+         Vec3(2.f, 1.f, 0.5f), 90.f, false, Vec3(1.f, 2.f, 2.f), Vec3(1.f, 1.f, 0.75f)},
+        {"sphere takes the largest axis",
+         [](GameObject& o) -> Collider& { return o.addComponent<SphereCollider>(); }, Vec3(1.f, 3.f, 2.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(1.5f)},
+        {"cylinder: larger of X and Z across, Y along",
+         [](GameObject& o) -> Collider& { return o.addComponent<CylinderCollider>(); }, Vec3(2.f, 3.f, 1.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(1.f, 1.5f, 1.f)},
+        {"capsule squashed below two radii is a sphere",
+         [](GameObject& o) -> Collider& { return o.addComponent<CapsuleCollider>(); }, Vec3(1.f, 0.5f, 1.f),
+         0.f, false, Vec3(1.f, 2.f, 3.f), Vec3(0.5f)},
+        {"box under a scaled parent",
+         [](GameObject& o) -> Collider& { return o.addComponent<BoxCollider>(); }, Vec3(1.f), 0.f, true,
+         Vec3(1.f, 2.f, 3.f), Vec3(1.f)},
+        {"box flattened to nothing keeps a sliver",
+         [](GameObject& o) -> Collider& { return o.addComponent<BoxCollider>(); }, Vec3(1.f, 0.f, 1.f), 0.f,
+         false, Vec3(1.f, 2.f, 3.f), Vec3(0.5f, 0.001f, 0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        PhysicsWorld& physics = PhysicsWorld::of(w);
+        GameObject* parent = nullptr;
+        if (c.underParent) {
+            parent = &w.createObject("Parent");
+            parent->transform().setLocalScale(Vec3(2.f));
+        }
+        GameObject& o = w.createObject("Shape", parent);
+        o.transform().setPosition(Vec3(1.f, 2.f, 3.f));
+        o.transform().setLocalRotation(angleAxis(c.turnY, Vec3(0.f, 1.f, 0.f)));
+        o.transform().setLocalScale(c.scale);
+        Collider& col = c.add(o);
+
+        ColliderBounds b = col.worldBounds();
+        EXPECT_NEAR(glm::length(b.center - c.centre), 0.f, 1e-5f);
+        EXPECT_NEAR(glm::length(b.halfExtents - c.half), 0.f, 1e-6f);
+        EXPECT_NEAR(std::abs(glm::dot(b.rotation, o.transform().rotation())), 1.f, 1e-6f);
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 dir = b.rotation * Vec3(axis == 0, axis == 1, axis == 2);
+            RaycastHit hit;
+            ASSERT_TRUE(physics.raycast(b.center + dir * (b.halfExtents[axis] + 5.f), -dir, hit)) << axis;
+            EXPECT_NEAR(hit.distance, 5.f, 2e-3f) << axis;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-#include "engine/physics/StressTower.h"
+// The tower stress scene, through the engine and on the bare yardstick world.
+#include "bench/physics/StressTower.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -12,12 +12,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/BareWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/physics/detail/Tuning.h"
 
-namespace engine::physics {
+namespace bench {
+
+using namespace engine;
+using namespace engine::physics;
 
 namespace {
 
@@ -88,13 +91,11 @@ double msSince(Clock::time_point t0) {
 
 }  // namespace
 
-namespace detail {
-
 StressResult runStressTower(int boxes, int frames, std::vector<Vec3>* finalCubePositions) {
     checkArguments(boxes, frames);
     const Layout layout = layoutFor(boxes);
     World world;
-    PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+    PhysicsWorld& physics = PhysicsWorld::of(world);
 
     GameObject& ground = world.createObject("Ground");
     ground.transform().setLocalPosition(Vec3(0.f, -0.5f, 0.f));
@@ -140,56 +141,10 @@ StressResult runStressTower(int boxes, int frames, std::vector<Vec3>* finalCubeP
 StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalCubePositions) {
     checkArguments(boxes, frames);
     const Layout layout = layoutFor(boxes);
-
-    // The engine's contact tracking is not part of the yardstick.
-    struct CallbackPause {
-        ContactStartedCallback started = gContactStartedCallback;
-        ContactEndedCallback ended = gContactEndedCallback;
-        CallbackPause() { gContactStartedCallback = nullptr, gContactEndedCallback = nullptr; }
-        ~CallbackPause() { gContactStartedCallback = started, gContactEndedCallback = ended; }
-    } pause;
-
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    configureWorld(world);
-
-    btBoxShape groundShape(btVector3(50.f, 0.5f, 50.f));
-    btBoxShape cubeShape(btVector3(0.5f, 0.5f, 0.5f));
-    btSphereShape ballShape(kBallRadius);
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    bodies.reserve(size_t(boxes + kBalls + 1));
-
-    using P = btBroadphaseProxy;
-    auto add = [&](btCollisionShape& shape, float mass, const Vec3& p, const Vec3& v, float inner) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0.f) shape.calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, &shape, inertia);
-        auto rb = std::make_unique<btRigidBody>(ci);
-        rb->setFriction(kDefaultFriction);
-        rb->setRestitution(0.f);
-        if (mass > 0.f) {
-            rb->setDamping(dampingFromDrag(0.f), dampingFromDrag(kDefaultAngularDrag));
-            rb->setGravity(world.getGravity());
-            configureCcd(*rb, inner);
-        }
-        rb->setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        rb->setLinearVelocity(btVector3(v.x, v.y, v.z));
-        if (mass > 0.f) {
-            rb->forceActivationState(ACTIVE_TAG);
-            rb->setDeactivationTime(0);
-            world.addRigidBody(rb.get(), P::DefaultFilter, P::AllFilter);
-        } else {
-            world.addRigidBody(rb.get(), P::StaticFilter,
-                               P::AllFilter ^ (P::StaticFilter | P::KinematicFilter));
-        }
-        bodies.push_back(std::move(rb));
-    };
-
-    add(groundShape, 0.f, Vec3(0.f, -0.5f, 0.f), Vec3(0.f), 0.f);
-    for (int i = 0; i < boxes; ++i) add(cubeShape, 1.f, layout.cube(i), Vec3(0.f), 0.5f);
+    BareWorld world;
+    world.reserve(size_t(boxes + kBalls + 1));
+    world.addBox(Vec3(50.f, 0.5f, 50.f), 0.f, Vec3(0.f, -0.5f, 0.f), Vec3(0.f));
+    for (int i = 0; i < boxes; ++i) world.addBox(Vec3(0.5f), 1.f, layout.cube(i), Vec3(0.f));
 
     std::vector<double> ms;
     ms.reserve(size_t(frames));
@@ -200,7 +155,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     for (int f = 0; f < frames; ++f) {
         auto t0 = Clock::now();
         while (fired < kBalls && time + 1e-9 >= double(fired) * kBallInterval) {
-            add(ballShape, kBallMass, layout.ballStart(), layout.ballVelocity(), kBallRadius);
+            world.addSphere(kBallRadius, kBallMass, layout.ballStart(), layout.ballVelocity());
             ++fired;
         }
         // The fixed-step clock of World::frame.
@@ -211,7 +166,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
         while (accumulator + 1e-9 >= step && steps < kMaxStepsPerFrame) {
             accumulator -= step;
             ++steps;
-            world.stepSimulation(Time::kFixedStep, 0, Time::kFixedStep);
+            world.step(Time::kFixedStep);
         }
         if (steps == kMaxStepsPerFrame && accumulator > step) accumulator = 0.0;
         stepSeconds += msSince(s0) / 1000.0;
@@ -220,22 +175,9 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     StressResult r = summarise(ms, stepSeconds);
     if (finalCubePositions) {
         finalCubePositions->clear();
-        for (int i = 0; i < boxes; ++i) {
-            const btVector3& o = bodies[size_t(i) + 1]->getWorldTransform().getOrigin();
-            finalCubePositions->push_back(Vec3(o.x(), o.y(), o.z()));
-        }
+        for (int i = 0; i < boxes; ++i) finalCubePositions->push_back(world.position(size_t(i) + 1));
     }
-    for (auto& b : bodies) world.removeRigidBody(b.get());
     return r;
 }
 
-}  // namespace detail
-
-StressResult runStressTower(int boxes, int frames) {
-    return detail::runStressTower(boxes, frames, nullptr);
-}
-StressResult runBareStressTower(int boxes, int frames) {
-    return detail::runBareStressTower(boxes, frames, nullptr);
-}
-
-}  // namespace engine::physics
+}  // namespace bench

@@ -11,7 +11,7 @@
 
 #include "engine/core/Math.h"
 
-namespace engine::physics {
+namespace bench {
 
 struct StressResult {
     double medianMs, p95Ms;  // wall time per frame
@@ -20,17 +20,13 @@ struct StressResult {
 };
 
 // The workload through the engine: objects, components, World::frame. Throws std::invalid_argument
-// unless 1 <= boxes <= 100000 and 1 <= frames <= 1000000.
-StressResult runStressTower(int boxes, int frames);
+// unless 1 <= boxes <= 100000 and 1 <= frames <= 1000000. With finalCubePositions, also gives where
+// each cube ended, in the order they were built.
+StressResult runStressTower(int boxes, int frames, std::vector<engine::Vec3>* finalCubePositions = nullptr);
 
-// The same workload on a bare Bullet world with the same settings and nothing around it; the
+// The same workload on the physics module's bare Bullet world (engine::physics::BareWorld): the
 // yardstick for the engine's overhead. Its physics share is the stepping's share of its loop.
-StressResult runBareStressTower(int boxes, int frames);
+StressResult runBareStressTower(int boxes, int frames,
+                                std::vector<engine::Vec3>* finalCubePositions = nullptr);
 
-namespace detail {
-// As above, also giving where each cube ended, in the order they were built.
-StressResult runStressTower(int boxes, int frames, std::vector<Vec3>* finalCubePositions);
-StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalCubePositions);
-}  // namespace detail
-
-}  // namespace engine::physics
+}  // namespace bench
