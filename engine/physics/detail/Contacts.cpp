@@ -81,6 +81,26 @@ void installContactCallbacks() {
     gContactAddedCallback = &contactAdded;
 }
 
+void HookedWorld::releaseSweptManifoldsOf(const btCollisionObject* object) {
+    for (int i = m_predictiveManifolds.size() - 1; i >= 0; --i) {
+        btPersistentManifold* m = m_predictiveManifolds[i];
+        if (m->getBody0() != object && m->getBody1() != object) continue;
+        m_predictiveManifolds.swap(i, m_predictiveManifolds.size() - 1);
+        m_predictiveManifolds.pop_back();
+        m_dispatcher1->releaseManifold(m);
+    }
+}
+
+void HookedWorld::removeRigidBody(btRigidBody* body) {
+    releaseSweptManifoldsOf(body);
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void HookedWorld::removeCollisionObject(btCollisionObject* object) {
+    releaseSweptManifoldsOf(object);
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
 void HookedWorld::solveConstraints(btContactSolverInfo& info) {
     sim_.collectNewContacts();
     btDiscreteDynamicsWorld::solveConstraints(info);

@@ -31,8 +31,14 @@ class HookedWorld final : public btDiscreteDynamicsWorld {
                 Simulation& sim)
         : btDiscreteDynamicsWorld(d, b, s, c), sim_(sim) {}
     void solveConstraints(btContactSolverInfo& info) override;
+    // Bullet keeps the manifolds of its swept (continuous) contacts until the next step and does
+    // not forget them when a body leaves; releasing one of a body that is gone reads freed memory.
+    // So a leaving object's swept manifolds are released while it is still whole.
+    void removeRigidBody(btRigidBody* body) override;
+    void removeCollisionObject(btCollisionObject* object) override;
 
   private:
+    void releaseSweptManifoldsOf(const btCollisionObject* object);
     Simulation& sim_;
 };
 

@@ -579,6 +579,30 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
     }
 }
 
+// A swept contact is kept until the next step; a body (or the pane it sweeps towards) that goes in
+// between must take it along, or the next step releases a contact of something already freed.
+TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
+    for (bool removeShot : {true, false}) {
+        SCOPED_TRACE(removeShot ? "the shot goes" : "the pane goes");
+        World w;
+        PhysicsWorld::of(w);
+        GameObject& pane = w.createObject("Pane");
+        pane.transform().setLocalPosition(Vec3(0.f, 0.f, -2.f));
+        pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
+        pane.addComponent<RigidBody>().setUseGravity(false);
+        GameObject& shot = w.createObject("Shot");
+        shot.addComponent<SphereCollider>().setRadius(0.2f);
+        auto& rb = shot.addComponent<RigidBody>();
+        rb.setUseGravity(false);
+        w.frame(Time::kFixedStep);
+        rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // the pane lies within its next sweep
+        w.frame(Time::kFixedStep);
+        w.destroy(removeShot ? shot : pane);
+        for (int i = 0; i < 3; ++i) w.frame(Time::kFixedStep);  // crashed here under the sanitizers
+        EXPECT_EQ(w.find(removeShot ? "Shot" : "Pane"), nullptr);
+    }
+}
+
 // What worldBounds says is what collides: rays along the object's axes meet the shape where its
 // half extents end.
 TEST(PhysicsBounds, WorldBoundsAreTheSimulatedShapeInWorldUnits) {
