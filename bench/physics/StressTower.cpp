@@ -51,7 +51,9 @@ struct Layout {
         int perLayer = side * side;
         int layer = i / perLayer, within = i % perLayer;
         float half = float(side - 1) * 0.5f;
-        return {float(within % side) - half, 0.5f + float(layer), float(within / side) - half};
+        // Whole rows and layers: the divisions are meant to drop the remainder.
+        return {float(within % side) - half, 0.5f + float(layer),
+                float(within / side) - half};  // NOLINT(bugprone-integer-division)
     }
     Vec3 centre() const { return {0.f, height * 0.5f, 0.f}; }
     Vec3 ballStart() const { return centre() + Vec3(0.f, 0.f, kBallDistance); }
@@ -62,7 +64,7 @@ Layout layoutFor(int boxes) {
     Layout l;
     l.side = std::max(1, int(std::lround(std::cbrt(double(boxes)))));
     int perLayer = l.side * l.side;
-    l.height = float((boxes + perLayer - 1) / perLayer);
+    l.height = float((boxes + perLayer - 1) / perLayer);  // NOLINT(bugprone-integer-division): whole layers
     return l;
 }
 
@@ -142,7 +144,7 @@ StressResult runBareStressTower(int boxes, int frames, std::vector<Vec3>* finalC
     checkArguments(boxes, frames);
     const Layout layout = layoutFor(boxes);
     BareWorld world;
-    world.reserve(size_t(boxes + kBalls + 1));
+    world.reserve(size_t(boxes) + size_t(kBalls) + 1);
     world.addBox(Vec3(50.f, 0.5f, 50.f), 0.f, Vec3(0.f, -0.5f, 0.f), Vec3(0.f));
     for (int i = 0; i < boxes; ++i) world.addBox(Vec3(0.5f), 1.f, layout.cube(i), Vec3(0.f));
 

@@ -60,7 +60,7 @@ void buildScene(World& world, int blocks) {
         auto& b = world.createObject("Block");
         b.setTag("Obstacles");
         b.transform().setPosition({float(tower % towersX) * 1.1f - 10.5f, 0.5f + float(level),
-                                   float(tower / towersX) * 1.1f - 5.f});
+                                   float(tower / towersX) * 1.1f - 5.f});  // NOLINT(bugprone-integer-division): rows
         auto& r = b.addComponent<MeshRenderer>();
         r.mesh = findMesh("box");
         r.material = findMaterial(mats[i % 6]);

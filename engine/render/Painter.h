@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Shape.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TextureGen.h"
 
 namespace engine::render::paint {
 
@@ -65,7 +66,7 @@ class Painter {
 
     Image image() const {
         Image img(w_, h_, 0u);
-        auto byte = [](float v) { return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+        auto byte = [](float v) { return gen::toByte(v); };
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
                 Vec4 p = px_[size_t(y) * size_t(w_) + size_t(x)];

@@ -49,11 +49,11 @@ float fbm(float u, float v, int px, int py, int octaves, uint32_t seed) {
     return sum / norm;
 }
 
-namespace {
-
 uint8_t toByte(float v) {
-    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
+    return uint8_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
 }
+
+namespace {
 
 Vec3 mix(Vec3 a, Vec3 b, float t) {
     return a + (b - a) * t;

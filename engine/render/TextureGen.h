@@ -11,6 +11,8 @@
 namespace engine::render::gen {
 
 // Colours here are 0..1 as they appear on screen.
+// A 0..1 channel as a byte, rounded to the nearest (values outside are clamped).
+uint8_t toByte(float v);
 // Lattice noise shared by every texture painter: a hash in [0, 1], value noise that repeats every
 // `periodX` by `periodY` cells (so textures tile), and octaves of it over u, v in 0..1.
 uint32_t hash(uint32_t x, uint32_t y, uint32_t seed);

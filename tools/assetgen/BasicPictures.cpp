@@ -28,9 +28,7 @@ using namespace engine::render::gen;
 float smooth(float t) {
     return t * t * (3.f - 2.f * t);
 }
-uint8_t toByte(float v) {
-    return uint8_t(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f);
-}
+using engine::render::gen::toByte;
 Vec3 mix(Vec3 a, Vec3 b, float t) {
     return a + (b - a) * t;
 }
