@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD = build/$(PRESET)
 GAME = $(BUILD)/tumbrelix
 
-.PHONY: play test bench deps configure build asan-test fuzz clean
+.PHONY: play test bench deps configure build asan-test tsan-test style fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,17 @@ test: build
 
 asan-test:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# The thread sanitizer on what runs threads: the audio mixer's callback and the stores.
+tsan-test: deps
+	@test -f build/tsan/build.ninja || cmake --preset tsan >/dev/null
+	@cmake --build build/tsan -j$(JOBS) --target audio_tests storage_tests
+	@TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/engine/audio/audio_tests --gtest_brief=1
+	@TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/engine/storage/storage_tests --gtest_brief=1
+
+# The tree matches .clang-format, and clang-tidy's checks (.clang-tidy) find nothing.
+style: build
+	@scripts/check-style
 
 # Each fuzz target for FUZZ_SECONDS (default 60) under libFuzzer; see scripts/run-fuzzers.
 FUZZ_SECONDS ?= 60
