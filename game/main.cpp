@@ -54,7 +54,7 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
-// The game's own scene; the engine demo runs only when asked for by name.
+// The game's own scene; any other runs only when asked for with --scene.
 const char* const kGameScene = "game";
 
 int runBench(const engine::app::Options& options) {
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
     if (options.scene.empty() && !std::filesystem::exists(assets::scenePath(kGameScene))) {
         std::cerr << "tumbrelix: the game scene " << assets::scenePath(kGameScene).string()
-                  << " is missing; reinstall the game, or pass --scene demo for the engine demo\n";
+                  << " is missing; reinstall the game, or pass --scene to start another scene\n";
         return 2;
     }
     app::App application(options);

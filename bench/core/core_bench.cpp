@@ -7,6 +7,7 @@
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "game/presentation/GameLook.h"
 
 using namespace engine;
 
@@ -66,10 +67,12 @@ void BM_FrameOf10000Components(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf10000Components)->Unit(benchmark::kMicrosecond);
 
-// The headless demo as `make play` runs it without a display; reports the process's peak memory.
+// The game scene run headless for 600 frames; reports the process's peak memory.
 void BM_HeadlessRunnerPeakMemory(benchmark::State& state) {
     auto dir = std::filesystem::temp_directory_path() / "tumbrelix-bench-runner";
     assets::setRoot(TUMBRELIX_ASSET_DIR);
+    // The scene's materials and textures name what the game registers.
+    game::registerGameLook();
     for (auto _ : state) {
         app::Options o;
         o.headless = true;
@@ -77,7 +80,7 @@ void BM_HeadlessRunnerPeakMemory(benchmark::State& state) {
         o.seed = 1;
         o.frames = 600;
         app::App a(o);
-        if (a.start("demo") != 0) state.SkipWithError("the demo scene did not start");
+        if (a.start("game") != 0) state.SkipWithError("the game scene did not start");
         a.run();
     }
     rusage ru{};

@@ -78,22 +78,11 @@ Shape shapeOf(GameObject& o) {
     auto* c = o.getComponent<physics::Collider>();
     if (!c) c = o.getComponentInChildren<physics::Collider>();
     if (!c) return s;
-    const engine::Transform& t = c->gameObject().transform();
-    Vec3 scale = glm::abs(t.lossyScale());
-    auto d = c->shape();
-    switch (d.kind) {
-        case physics::detail::ShapeKind::Box:
-            s.half = d.dims * scale * 0.5f;
-            break;
-        case physics::detail::ShapeKind::Sphere:
-            s.half = Vec3(d.dims.x * std::max({scale.x, scale.y, scale.z}));
-            break;
-        default: {
-            float r = d.dims.x * std::max(scale.x, scale.z);
-            s.half = Vec3(r, std::max(d.dims.y * scale.y * 0.5f, r), r);
-        }
-    }
-    s.centre = t.transformPoint(c->center());
+    physics::ColliderBounds b = c->worldBounds();
+    s.centre = b.center;
+    s.half = b.halfExtents;
+    // A flat cylinder is aimed at as if at least as tall as it is wide.
+    if (dynamic_cast<const physics::CylinderCollider*>(c)) s.half.y = std::max(s.half.y, s.half.x);
     return s;
 }
 

@@ -30,10 +30,10 @@ for s in "scenes/game.json" "component 'ButtonCanvas'" "field 'levelPrefabs[0]'"
     grep -qF "$s" "$work/err.txt" || { echo "the message lacks: $s"; exit 1; }
 done
 
-# No game scene: say so, and start nothing else in its place; the demo runs when asked for.
+# No game scene: say so, and start nothing else in its place; another scene runs when asked for.
 bare=$work/bare
 mkdir -p "$bare/scenes"
-ln -s "$assets/scenes/demo.json" "$bare/scenes/demo.json"
+cp "$assets/scenes/game.json" "$bare/scenes/other.json"
 for d in localization materials.json templates; do ln -s "$assets/$d" "$bare/$d"; done
 set +e
 TUMBRELIX_ASSETS=$bare "$game" --headless --data-dir "$work/data2" --frames 5 2>"$work/err2.txt" >/dev/null
@@ -42,6 +42,6 @@ set -e
 cat "$work/err2.txt"
 test "$rc" -eq 2
 grep -qF "scenes/game.json is missing" "$work/err2.txt"
-grep -qF -- "--scene demo" "$work/err2.txt"
-TUMBRELIX_ASSETS=$bare "$game" --headless --data-dir "$work/data3" --scene demo --frames 5 2>/dev/null
+grep -qF -- "--scene" "$work/err2.txt"
+TUMBRELIX_ASSETS=$bare "$game" --headless --data-dir "$work/data3" --scene other --frames 5 2>/dev/null
 echo "bad data script: ok"

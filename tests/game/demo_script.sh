@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the headless demo twice with a script; checks a reflected field, a tag count and both
-# stores, which must keep their values from the first run to the second, and stay the demo's own.
+# stores, which must keep their values from the first run to the second, and stay the demo's own
+# (the game, given third, must not see them).
 set -euo pipefail
-game=$1
+demo=$1
 data=$2
+game=$3
 rm -rf "$data"
 
 script='frames 60
@@ -11,7 +13,7 @@ dump Spinner:Spinner.angle Spinner:Spinner.turns tag:Obstacles Counter:LaunchCou
 wait 8
 prefs'
 
-out=$(printf '%s\n' "$script" | "$game" --headless --scene demo --data-dir "$data" --seed 1 --script - 2>/dev/null)
+out=$(printf '%s\n' "$script" | "$demo" --headless --data-dir "$data" --seed 1 --script - 2>/dev/null)
 echo "$out"
 line1=$(sed -n 1p <<<"$out")
 grep -q '"Spinner:Spinner.angle":45' <<<"$line1"
@@ -20,7 +22,7 @@ grep -q '"Counter:LaunchCounter.launches":1' <<<"$line1"
 grep -q '"plain":{"DemoLaunches":1}' <<<"$out"
 grep -q '"DemoBestTurns":1' <<<"$out"
 
-out2=$(printf 'frames 1\nprefs\n' | "$game" --headless --scene demo --data-dir "$data" --script - 2>/dev/null)
+out2=$(printf 'frames 1\nprefs\n' | "$demo" --headless --data-dir "$data" --script - 2>/dev/null)
 echo "$out2"
 grep -q '"DemoLaunches":2' <<<"$out2"
 grep -q '"DemoPlayed":true' <<<"$out2"
@@ -32,7 +34,7 @@ echo "$game_prefs"
 if grep -q 'Demo' <<<"$game_prefs"; then echo "demo keys leaked into the player's stores"; exit 1; fi
 
 # A bad line stops the run with an error naming it.
-if printf 'frames 1\nwarp 9\n' | "$game" --headless --scene demo --data-dir "$data" --script - 2>"$data/err.txt"; then
+if printf 'frames 1\nwarp 9\n' | "$demo" --headless --data-dir "$data" --script - 2>"$data/err.txt"; then
   echo "a bad script line was accepted"; exit 1
 fi
 grep -q "stdin:2: unknown command 'warp'" "$data/err.txt"

@@ -5,7 +5,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
-#include "game/demo/Spinner.h"
+#include "tests/game/demo/Spinner.h"
 
 namespace game {
 

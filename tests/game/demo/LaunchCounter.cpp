@@ -1,4 +1,4 @@
-#include "game/demo/LaunchCounter.h"
+#include "tests/game/demo/LaunchCounter.h"
 
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"

@@ -1,4 +1,4 @@
-#include "game/demo/Spinner.h"
+#include "tests/game/demo/Spinner.h"
 
 #include <cmath>
 

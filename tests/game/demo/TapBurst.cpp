@@ -1,4 +1,4 @@
-#include "game/demo/TapBurst.h"
+#include "tests/game/demo/TapBurst.h"
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
