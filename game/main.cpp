@@ -5,12 +5,21 @@
 #include "bench/physics/StressTower.h"
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
-#include "engine/core/Log.h"
 #include "engine/audio/Engine.h"
+#include "engine/audio/Module.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Module.h"
+#include "engine/render/Module.h"
 #include "engine/ui/Automation.h"
+#include "engine/ui/Module.h"
+#include "game/Module.h"
 #include "game/bot/Autoplay.h"
+#include "game/demo/LaunchCounter.h"
+#include "game/demo/Spinner.h"
+#include "game/demo/TapBurst.h"
 #include "game/presentation/GameLook.h"
+#include "platform/Module.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -54,6 +63,20 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
+// Every type a scene or template file may name, and the window backend: once, before anything loads.
+void registerModules() {
+    engine::physics::registerModule();
+    engine::audio::registerModule();
+    engine::render::registerModule();
+    engine::ui::registerModule();
+    platform::registerModule();
+    game::registerModule();
+    // The engine demo's types, for as long as the demo scene ships with the game.
+    game::Spinner::staticType();
+    game::TapBurst::staticType();
+    game::LaunchCounter::staticType();
+}
+
 // The game's own scene; the engine demo runs only when asked for by name.
 const char* const kGameScene = "game";
 
@@ -84,6 +107,7 @@ int runBench(const engine::app::Options& options) {
 
 int main(int argc, char** argv) {
     using namespace engine;
+    registerModules();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},

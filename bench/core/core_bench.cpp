@@ -5,8 +5,17 @@
 #include <sys/resource.h>
 
 #include "engine/app/App.h"
+#include "engine/audio/Module.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/physics/Module.h"
+#include "engine/render/Module.h"
+#include "engine/ui/Module.h"
+#include "game/Module.h"
+#include "game/demo/LaunchCounter.h"
+#include "game/demo/Spinner.h"
+#include "game/demo/TapBurst.h"
+#include "platform/Module.h"
 
 using namespace engine;
 
@@ -89,4 +98,20 @@ BENCHMARK(BM_HeadlessRunnerPeakMemory)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // What the game's main registers, for the headless runner's scene.
+    physics::registerModule();
+    audio::registerModule();
+    render::registerModule();
+    ui::registerModule();
+    platform::registerModule();
+    game::registerModule();
+    game::Spinner::staticType();
+    game::TapBurst::staticType();
+    game::LaunchCounter::staticType();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
