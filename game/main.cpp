@@ -177,8 +177,7 @@ int main(int argc, char** argv) {
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
         // Headless there is nobody to hear: no audio system, so no sound is ever read.
-        if (!application.platform().headless())
-            w.addSystem<audio::Engine>(w, audio::Engine::openBackend(true));
+        if (!application.platform().headless()) audio::Engine::of(w, audio::Engine::openBackend(true));
     });
     if (int rc = application.start(kGameScene); rc != 0) return rc;
     installAutomation(application);
