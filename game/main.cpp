@@ -5,12 +5,18 @@
 #include "bench/physics/StressTower.h"
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
-#include "engine/core/Log.h"
 #include "engine/audio/Engine.h"
+#include "engine/audio/Module.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Module.h"
+#include "engine/render/Module.h"
 #include "engine/ui/Automation.h"
+#include "engine/ui/Module.h"
+#include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "platform/Module.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -54,6 +60,16 @@ void installAutomation(engine::app::App& app) {
     });
 }
 
+// Every type a scene or template file may name, and the window backend: once, before anything loads.
+void registerModules() {
+    engine::physics::registerModule();
+    engine::audio::registerModule();
+    engine::render::registerModule();
+    engine::ui::registerModule();
+    platform::registerModule();
+    game::registerModule();
+}
+
 // The game's own scene; any other runs only when asked for with --scene.
 const char* const kGameScene = "game";
 
@@ -84,6 +100,7 @@ int runBench(const engine::app::Options& options) {
 
 int main(int argc, char** argv) {
     using namespace engine;
+    registerModules();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},
@@ -153,8 +170,7 @@ int main(int argc, char** argv) {
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
         // Headless there is nobody to hear: no audio system, so no sound is ever read.
-        if (!application.platform().headless())
-            w.addSystem<audio::Engine>(w, audio::Engine::openBackend(true));
+        if (!application.platform().headless()) audio::Engine::of(w, audio::Engine::openBackend(true));
     });
     if (int rc = application.start(kGameScene); rc != 0) return rc;
     installAutomation(application);

@@ -24,6 +24,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Module.h"
 #include "engine/render/SdlPlatform.h"
 #include "engine/render/SpriteRenderer.h"
 
@@ -166,6 +167,7 @@ BENCHMARK(BM_Frame)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_CollectBatches)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    render::registerModule();
     assets::setRoot(TUMBRELIX_ASSET_DIR);
     // The pictures scenes name are files: the source assets' own, then the ones the build made.
     setTextureFolders({std::filesystem::path(TUMBRELIX_ASSET_DIR) / "textures",

@@ -37,7 +37,8 @@ public:
 
 std::unique_ptr<Platform> makeHeadlessPlatform(Vec2 screenSize);
 
-// A window backend registers itself when it is linked into the executable.
+// A window backend is made the window platform by its module's register function
+// (render::registerModule for SDL); without one the app has no window to open.
 using PlatformFactory = std::unique_ptr<Platform> (*)(const Options& options, std::string& error);
 void registerWindowPlatform(PlatformFactory factory);
 PlatformFactory windowPlatform();

@@ -11,9 +11,17 @@ namespace {
 float clampVolume(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
 }  // namespace
 
-Engine::Engine(World& world, std::unique_ptr<Backend> backend)
+Engine::Engine(World& world, std::unique_ptr<Backend> backend, Key)
     : world_(world), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()) {
     mixer_.setChangeListener([this] { regain(); });
+}
+
+Engine& Engine::of(World& world, std::unique_ptr<Backend> backend) {
+    if (Engine* e = world.system<Engine>()) {
+        if (backend) log::warn("audio: this world already has its output; the one handed over is closed");
+        return *e;
+    }
+    return world.addSystem<Engine>(world, std::move(backend), Key{});
 }
 
 Engine::~Engine() { stopAll(); }

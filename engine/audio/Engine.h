@@ -1,12 +1,13 @@
 // The audio system: the output, the mixer and every voice playing. One per world.
 //
-// The app opens the output once and hands it over:
+// It is added one way, as every engine system is: Engine::of(world) finds the world's audio system
+// or adds it. The app opens the output once and hands it over with the first call:
 //
 //   using engine::audio::Engine;
-//   auto& audio = world.addSystem<Engine>(world, Engine::openBackend(/*realDevice=*/!headless));
+//   auto& audio = Engine::of(world, Engine::openBackend(/*realDevice=*/!headless));
 //
-// Components (AudioSource, MusicPlayer, MixerSettings) find it through world.system<Engine>() and do
-// nothing when a world has none.
+// Components (AudioSource, MusicPlayer, MixerSettings) only look for it, through
+// world.system<Engine>(), and do nothing when a world has none: a headless world stays silent.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,10 @@ struct VoiceInfo {
 };
 
 class Engine : public System {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // Most voices at once; starting one more ends the oldest one-shot.
     static constexpr size_t kMaxVoices = 32;
@@ -49,8 +54,14 @@ public:
     // not open, the null output (the failure is one info line in the log).
     static std::unique_ptr<Backend> openBackend(bool realDevice);
 
-    // A null `backend` means the null output. `world` supplies the real frame time.
-    explicit Engine(World& world, std::unique_ptr<Backend> backend = nullptr);
+    // The audio system of `world`, added on first use with `backend` (null: the null output). A
+    // world that has one keeps it, and its output: a backend handed over then is closed, with a
+    // warning.
+    static Engine& of(World& world, std::unique_ptr<Backend> backend = nullptr);
+
+    // For of() alone, so that a world never gets a second audio system. `world` supplies the real
+    // frame time.
+    Engine(World& world, std::unique_ptr<Backend> backend, Key);
     ~Engine() override;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

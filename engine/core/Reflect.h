@@ -12,9 +12,9 @@
 //       t.method("Reverse", &Spinner::reverse);
 //   }
 //
-// A type is registered on first use of Spinner::staticType(), and TUMBRELIX_DESCRIBE makes that
-// use at start-up, so scene files can name every type the program links (hence the whole-library
-// linking in CMakeLists.txt).
+// A type is registered on first use of Spinner::staticType(). Each module lists its types in its
+// register function (engine/<module>/Module.h, platform/Module.h, game/Module.h), and the program
+// calls those at start-up, so scene files can name every type before any code has touched it.
 #pragma once
 
 #include <cassert>
@@ -441,24 +441,21 @@ std::function<std::unique_ptr<Component>()> factory() {
                                                           \
   private:
 
-// In one .cpp file: the describe function body follows the macro; `t` is the builder.
-// Executables link the engine and game libraries whole (see tumbrelix_link_whole) so that
-// types named only by data files are still registered.
-#define TUMBRELIX_DESCRIBE(Type)                                                               \
-    const ::engine::TypeInfo& Type::staticType() {                                             \
-        static ::engine::TypeInfo* info = [] {                                                 \
-            auto* i = new ::engine::TypeInfo();                                                \
-            i->name = #Type;                                                                   \
-            i->create = ::engine::detail::factory<Type>();                                     \
-            ::engine::TypeBuilder<Type> b(*i);                                                 \
-            Type::describe(b);                                                                 \
-            ::engine::reflect::add(i);                                                         \
-            return i;                                                                          \
-        }();                                                                                   \
-        return *info;                                                                          \
-    }                                                                                          \
-    /* registered at start-up so scene files can name the type */                              \
-    [[maybe_unused]] static const bool tumbrelixRegistered##Type = (Type::staticType(), true); \
+// In one .cpp file: the describe function body follows the macro; `t` is the builder. The type
+// enters the registry on the first call of staticType() (a module's register function makes it).
+#define TUMBRELIX_DESCRIBE(Type)                           \
+    const ::engine::TypeInfo& Type::staticType() {         \
+        static ::engine::TypeInfo* info = [] {             \
+            auto* i = new ::engine::TypeInfo();            \
+            i->name = #Type;                               \
+            i->create = ::engine::detail::factory<Type>(); \
+            ::engine::TypeBuilder<Type> b(*i);             \
+            Type::describe(b);                             \
+            ::engine::reflect::add(i);                     \
+            return i;                                      \
+        }();                                               \
+        return *info;                                      \
+    }                                                      \
     void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 #define TUMBRELIX_ENUM_NAMES(E, ...)                                              \

@@ -5,7 +5,7 @@ namespace engine::render {
 
 // Registers Camera, Light, MeshRenderer, SpriteRenderer, ParticleSystem and Animator for scene
 // files and the console, and the SDL window as the app's window platform. Safe to call more than
-// once, and alongside the registrations made at start-up.
+// once.
 void registerModule();
 
 }  // namespace engine::render

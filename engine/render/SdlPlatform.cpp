@@ -273,8 +273,4 @@ void registerSdlWindow() {
     app::registerWindowPlatform(&makeWindow);
 }
 
-namespace {
-[[maybe_unused]] const bool g_windowRegistered = (registerSdlWindow(), true);
-}  // namespace
-
 }  // namespace engine::render

@@ -67,8 +67,19 @@ Button* buttonAt(Vec2 screenPoint) {
 }
 
 // Presses and releases of the primary pointer, once a frame whichever raycaster runs first. It
-// lives in the world as a system, so a press never outlives its world.
+// lives in the world as a system, so a press never outlives its world; it is added one way, as
+// every engine system is: PointerDispatch::of(world) finds it or adds it.
 struct PointerDispatch : System {
+    struct Key {
+        explicit Key() = default;
+    };
+    explicit PointerDispatch(Key) {}
+
+    static PointerDispatch& of(World& w) {
+        auto* d = w.system<PointerDispatch>();
+        return d ? *d : w.addSystem<PointerDispatch>(Key{});
+    }
+
     uint64_t frame = UINT64_MAX;  // no frame handled yet, so the very first one counts too
     Ref<Button> pressed;
 
@@ -101,9 +112,7 @@ struct PointerDispatch : System {
 };
 
 void runPointerDispatch(World& world) {
-    auto* d = world.system<PointerDispatch>();
-    if (!d) d = &world.addSystem<PointerDispatch>();
-    d->run(world);
+    PointerDispatch::of(world).run(world);
 }
 
 }  // namespace engine::ui

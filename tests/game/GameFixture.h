@@ -79,7 +79,7 @@ class GameFixture : public ::testing::Test {
     void launch() {
         world.reset();
         world = std::make_unique<engine::World>();
-        world->addSystem<engine::audio::Engine>(*world);
+        engine::audio::Engine::of(*world);
         world->loadScene("game");
     }
     void frames(int n, float dt = 1.f / 60) {

@@ -34,7 +34,7 @@ protected:
         gametest::freshProcess({540, 960});
         log::setSink([this](LogLevel, std::string_view s) { lines.emplace_back(s); });
         world = std::make_unique<World>();
-        world->addSystem<audio::Engine>(*world);
+        audio::Engine::of(*world);
         world->loadScene("play");
         frame();
     }

@@ -34,7 +34,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.frames = -1;
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
-        [](World& w) { w.addSystem<engine::audio::Engine>(w, engine::audio::Engine::openBackend(false)); });
+        [](World& w) { engine::audio::Engine::of(w, engine::audio::Engine::openBackend(false)); });
     started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
 }
 

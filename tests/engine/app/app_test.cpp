@@ -46,6 +46,9 @@ public:
 };
 TUMBRELIX_DESCRIBE(PointerWatcher) {}
 
+// The test scenes name these types, so they are registered before any test runs.
+[[maybe_unused]] const bool g_registered = (Clicky::staticType(), PointerWatcher::staticType(), true);
+
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {

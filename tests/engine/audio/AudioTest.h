@@ -38,7 +38,7 @@ struct LogCatcher {
 class AudioWorld : public ::testing::Test {
 protected:
     engine::World world;
-    engine::audio::Engine& audio = world.addSystem<engine::audio::Engine>(world);
+    engine::audio::Engine& audio = engine::audio::Engine::of(world);
     engine::audio::NullBackend& out = *audio.nullBackend();
 
     engine::audio::AudioSource& source(const char* clip, bool playOnAwake = false) {

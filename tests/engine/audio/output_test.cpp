@@ -52,7 +52,7 @@ TEST(Output, ADeviceThatWillNotOpenFallsBackToNullWithOneInfoLine) {
 
     // The game goes on: sources play into the null output.
     World world;
-    auto& audio = world.addSystem<Engine>(world, std::move(b));
+    auto& audio = Engine::of(world, std::move(b));
     auto& s = world.createObject().addComponent<AudioSource>();
     s.clip = "shot";
     s.play();
@@ -72,7 +72,7 @@ TEST(Output, SdlMixerStartsStopsAndSetsGains) {
         EXPECT_EQ(log.count(LogLevel::Info), 1u);
     }
     World world;
-    auto& audio = world.addSystem<Engine>(world, std::move(b));
+    auto& audio = Engine::of(world, std::move(b));
     VoiceId loop = audio.play("music", {0.5f, true, "Music"});
     VoiceId mono = audio.play("blast");  // mono, converted to the device's stereo
     EXPECT_TRUE(audio.isPlaying(loop));

@@ -26,6 +26,15 @@ std::filesystem::path writeScene(const std::string& label, const std::string& te
 
 }  // namespace
 
+// A world has one audio system and keeps its output: asking again hands back the same one.
+TEST_F(AudioWorld, OfFindsTheWorldsEngineAndKeepsItsOutput) {
+    LogCatcher log;
+    EXPECT_EQ(&Engine::of(world), &audio);
+    EXPECT_EQ(&Engine::of(world, std::make_unique<NullBackend>()), &audio);
+    EXPECT_EQ(audio.nullBackend(), &out);
+    EXPECT_TRUE(log.said("already has its output"));
+}
+
 TEST_F(Sources, PlayCutsTheSourcesLastVoice) {
     auto& s = source("blast");
     s.play();

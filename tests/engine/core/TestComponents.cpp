@@ -36,4 +36,10 @@ TUMBRELIX_DESCRIBE(Settings) {
     t.field("picks", &Settings::picks).minSize(2, "picks");
 }
 
+namespace {
+// The test files name these types, so they are registered before any test runs, as a module's
+// register function would.
+[[maybe_unused]] const bool g_registered = (Recorder::staticType(), Settings::staticType(), true);
+}  // namespace
+
 }  // namespace coretest

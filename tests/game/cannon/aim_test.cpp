@@ -138,8 +138,7 @@ class Aim : public ::testing::Test {
         o.dataDir = dir;
         o.seed = 3;
         app = std::make_unique<app::App>(o);
-        app->addWorldSetup(
-            [](World& w) { w.addSystem<audio::Engine>(w, audio::Engine::openBackend(false)); });
+        app->addWorldSetup([](World& w) { audio::Engine::of(w, audio::Engine::openBackend(false)); });
         ASSERT_EQ(app->start("game"), 0);
         app->console().setOutput([this](const std::string& s) { out.push_back(s); });
         run("set secure:FirstTimeBonus false");  // no welcome panel over the stage

@@ -4,17 +4,29 @@
 
 #include "engine/app/App.h"
 #include "engine/audio/Engine.h"
+#include "engine/audio/Module.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Module.h"
+#include "engine/render/Module.h"
+#include "engine/ui/Module.h"
+#include "game/Module.h"
 #include "game/presentation/GameLook.h"
+#include "platform/Module.h"
 #include "tests/game/demo/LaunchCounter.h"
 #include "tests/game/demo/Spinner.h"
 #include "tests/game/demo/TapBurst.h"
 
 namespace {
 
-// The demo's own component types, which its scene names.
+// What the game registers, and the demo's own component types, which its scene names.
 void registerDemoTypes() {
+    engine::physics::registerModule();
+    engine::audio::registerModule();
+    engine::render::registerModule();
+    engine::ui::registerModule();
+    platform::registerModule();
+    game::registerModule();
     game::Spinner::staticType();
     game::TapBurst::staticType();
     game::LaunchCounter::staticType();
@@ -47,8 +59,7 @@ int main(int argc, char** argv) {
     if (options.scene.empty()) options.scene = TUMBRELIX_DEMO_SCENE;
     app::App application(options);
     application.addWorldSetup([&application](World& w) {
-        if (!application.platform().headless())
-            w.addSystem<audio::Engine>(w, audio::Engine::openBackend(true));
+        if (!application.platform().headless()) audio::Engine::of(w, audio::Engine::openBackend(true));
     });
     // Started as a scene other than the game's, so it keeps its stores in a folder of its own.
     if (int rc = application.start("game"); rc != 0) return rc;

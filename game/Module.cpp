@@ -1,0 +1,37 @@
+// Registering the game's component types, in one call.
+#include "game/Module.h"
+
+#include "game/cannon/CannonController.h"
+#include "game/obstacles/BallHitEffect.h"
+#include "game/obstacles/BoomHitEffect.h"
+#include "game/obstacles/Boomerang.h"
+#include "game/obstacles/DestroySelf.h"
+#include "game/obstacles/GlassPieceShrink.h"
+#include "game/obstacles/GlassPieces.h"
+#include "game/obstacles/LaunchDirection.h"
+#include "game/obstacles/PlayAreaBounds.h"
+#include "game/obstacles/Shrink.h"
+#include "game/stage/BossBanner.h"
+#include "game/stage/ButtonCanvas.h"
+#include "game/stage/NoOfBalls.h"
+
+namespace game {
+
+void registerModule() {
+    // A type enters the registry on the first call of staticType(); later calls return it.
+    CannonController::staticType();
+    BallHitEffect::staticType();
+    BoomHitEffect::staticType();
+    Boomerang::staticType();
+    DestroySelf::staticType();
+    GlassPieceShrink::staticType();
+    GlassPieces::staticType();
+    LaunchDirection::staticType();
+    PlayAreaBounds::staticType();
+    Shrink::staticType();
+    BossBanner::staticType();
+    ButtonCanvas::staticType();
+    NoOfBalls::staticType();
+}
+
+}  // namespace game

@@ -1,0 +1,17 @@
+// Registering the platform services' component types, in one call.
+#include "platform/Module.h"
+
+#include "platform/camera/CameraShake.h"
+#include "platform/localization/LocalizedText.h"
+#include "platform/rating/RatePrompt.h"
+
+namespace platform {
+
+void registerModule() {
+    // A type enters the registry on the first call of staticType(); later calls return it.
+    LocalizedText::staticType();
+    RatePrompt::staticType();
+    CameraShake::staticType();
+}
+
+}  // namespace platform
