@@ -44,20 +44,20 @@ void installAutomation(engine::app::App& app) {
         }
         return ui::clickButton(*o, error);
     });
-    app.console().addDumpResolver("visible", [&world](const std::string& name, std::string& error)
-                                                 -> std::optional<nlohmann::json> {
-        GameObject* o = ui::findAnyObject(world, name);
-        if (!o) {
-            error = "no object named '" + name + "'";
-            return std::nullopt;
-        }
-        auto v = ui::viewVisible(*o);
-        if (!v) {
-            error = "'" + name + "' is not a view";
-            return std::nullopt;
-        }
-        return nlohmann::json(*v);
-    });
+    app.console().addDumpResolver(
+        "visible", [&world](const std::string& name, std::string& error) -> std::optional<nlohmann::json> {
+            GameObject* o = ui::findAnyObject(world, name);
+            if (!o) {
+                error = "no object named '" + name + "'";
+                return std::nullopt;
+            }
+            auto v = ui::viewVisible(*o);
+            if (!v) {
+                error = "'" + name + "' is not a view";
+                return std::nullopt;
+            }
+            return nlohmann::json(*v);
+        });
 }
 
 // Every type a scene or template file may name, and the window backend: once, before anything loads.
@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
         {"levels", "N", "levels the bot plays, 1 to 10000 (default 1)", true, 10'000, "autoplay"},
         {"validate", "", "run the bot on every level template and report how often it clears them"},
         {"runs", "N", "runs per template for --validate, 1 to 10000 (default 10)", true, 10'000, "validate"},
-        {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0, "validate"},
+        {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0,
+         "validate"},
     };
     app::Options options;
     options.identity = identity();
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
     // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.
     for (const char* mode : {"autoplay", "validate"}) {
         if (!options.has(mode)) continue;
-        const char* clash = options.frames >= 0        ? "--frames"
+        const char* clash = options.frames >= 0           ? "--frames"
                             : !options.screenshot.empty() ? "--screenshot"
                             : !options.script.empty()     ? "--script"
                                                           : nullptr;

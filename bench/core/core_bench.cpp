@@ -8,11 +8,11 @@
 #include "engine/audio/Module.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "game/presentation/GameLook.h"
 #include "engine/physics/Module.h"
 #include "engine/render/Module.h"
 #include "engine/ui/Module.h"
 #include "game/Module.h"
+#include "game/presentation/GameLook.h"
 #include "platform/Module.h"
 
 using namespace engine;
@@ -21,7 +21,7 @@ namespace {
 
 class Idle : public Component {
     TUMBRELIX_COMPONENT(Idle)
-public:
+  public:
     int n = 0;
     void update() override { ++n; }
 };

@@ -60,8 +60,9 @@ void buildScene(World& world, int blocks) {
         int tower = i % (towersX * towersZ), level = i / (towersX * towersZ);
         auto& b = world.createObject("Block");
         b.setTag("Obstacles");
-        b.transform().setPosition({float(tower % towersX) * 1.1f - 10.5f, 0.5f + float(level),
-                                   float(tower / towersX) * 1.1f - 5.f});  // NOLINT(bugprone-integer-division): rows
+        b.transform().setPosition(
+            {float(tower % towersX) * 1.1f - 10.5f, 0.5f + float(level),
+             float(tower / towersX) * 1.1f - 5.f});  // NOLINT(bugprone-integer-division): rows
         auto& r = b.addComponent<MeshRenderer>();
         r.mesh = findMesh("box");
         r.material = findMaterial(mats[i % 6]);

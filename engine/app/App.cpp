@@ -32,7 +32,9 @@ App::~App() {
     log::closeFile();
 }
 
-input::Input& App::input() { return input::current(); }
+input::Input& App::input() {
+    return input::current();
+}
 
 namespace {
 bool sameScene(const std::string& a, const std::string& b) {

@@ -24,7 +24,7 @@ namespace engine::app {
 class Console;
 
 class App {
-public:
+  public:
     explicit App(Options options);
     ~App();
     App(const App&) = delete;
@@ -65,7 +65,7 @@ public:
     // Called once per frame after the world's frame and before rendering (bots, benchmarks).
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
-private:
+  private:
     Options options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<storage::Stores> stores_;

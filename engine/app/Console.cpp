@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <type_traits>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 #include "engine/app/App.h"
 #include "engine/app/QuoteInput.h"
@@ -70,7 +70,8 @@ GameObject* findAny(World& w, const std::string& path) {
         if (slash == std::string::npos) {
             if (auto* f = findDeep(*r, path)) return f;
         } else if (r->name() == path.substr(0, slash)) {
-            if (auto* t = r->transform().find(std::string_view(path).substr(slash + 1))) return &t->gameObject();
+            if (auto* t = r->transform().find(std::string_view(path).substr(slash + 1)))
+                return &t->gameObject();
         }
     }
     return nullptr;
@@ -90,7 +91,8 @@ int Console::run(std::istream& in, const std::string& name) {
         std::string error;
         if (!execute(line, error)) {
             // The message may quote the line: never a megabyte of it, nor raw control bytes.
-            std::string msg = printableMessage(name) + ":" + std::to_string(lineNo) + ": " + printableMessage(error);
+            std::string msg =
+                printableMessage(name) + ":" + std::to_string(lineNo) + ": " + printableMessage(error);
             log::error("{}", msg);
             return 2;
         }
@@ -219,8 +221,8 @@ bool Console::execute(const std::string& line, std::string& error) {
                 secure.setBool(key.substr(7), v == "true");
             return true;
         }
-        error = "set needs pref:KEY or secure:KEY and a whole number (or true/false for secure), not '" + key +
-                " " + v + "'";
+        error = "set needs pref:KEY or secure:KEY and a whole number (or true/false for secure), not '" +
+                key + " " + v + "'";
         return false;
     }
     if (cmd == "quit") {

@@ -38,7 +38,7 @@ namespace engine::app {
 class App;
 
 class Console {
-public:
+  public:
     using Json = nlohmann::json;
     // Resolves the part after "prefix:"; returns nothing with `error` set when it cannot.
     using DumpResolver = std::function<std::optional<Json>(const std::string& rest, std::string& error)>;
@@ -67,7 +67,7 @@ public:
     // Where dump and prefs lines go (standard output unless a test catches them).
     void setOutput(std::function<void(const std::string&)> out) { out_ = std::move(out); }
 
-private:
+  private:
     App& app_;
     std::map<std::string, DumpResolver> resolvers_;
     std::map<std::string, Command> commands_;

@@ -50,14 +50,16 @@ std::string usage(const std::vector<ExtraOption>& extras, const Identity& identi
         "                      the log file in the data folder keeps every line)\n",
         identity.folder, assetsDefault);
     for (auto& e : extras) {
-        std::string left = e.value.empty() ? fmt::format("--{}", e.name) : fmt::format("--{} {}", e.name, e.value);
+        std::string left =
+            e.value.empty() ? fmt::format("--{}", e.name) : fmt::format("--{} {}", e.name, e.value);
         u += fmt::format("  {:<19} {}\n", left, e.help);
     }
     u += "  --help              show this help\n";
     return u;
 }
 
-std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras, Options& out) {
+std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,
+                         Options& out) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) -> bool {
@@ -99,9 +101,9 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
             out.script = v;
         } else if (a == "--window") {
             auto x = v.find('x');
-            if (!value(v) || (x = v.find('x')) == std::string::npos || !parseNumber(v.substr(0, x), out.width) ||
-                !parseNumber(v.substr(x + 1), out.height) || out.width < 64 || out.height < 64 || out.width > 8192 ||
-                out.height > 8192)
+            if (!value(v) || (x = v.find('x')) == std::string::npos ||
+                !parseNumber(v.substr(0, x), out.width) || !parseNumber(v.substr(x + 1), out.height) ||
+                out.width < 64 || out.height < 64 || out.width > 8192 || out.height > 8192)
                 return "--window needs a size from 64x64 to 8192x8192, such as 540x960";
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return "--screenshot needs a file name";
@@ -109,7 +111,8 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
         } else {
             bool known = false;
             for (auto& e : extras) {
-                if (a.size() < 3 || a.compare(0, 2, "--") != 0 || a.compare(2, std::string::npos, e.name) != 0)
+                if (a.size() < 3 || a.compare(0, 2, "--") != 0 ||
+                    a.compare(2, std::string::npos, e.name) != 0)
                     continue;
                 known = true;
                 if (e.value.empty()) {

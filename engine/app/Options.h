@@ -25,12 +25,12 @@ struct Options {
     int fps = 60;
     long frames = -1;  // stop after this many frames; -1 runs until quit or the script ends
     std::optional<uint64_t> seed;
-    std::filesystem::path dataDir;  // empty: the default data folder
+    std::filesystem::path dataDir;    // empty: the default data folder
     std::filesystem::path assetsDir;  // empty: the game's own default
-    std::string scene;              // empty: the game's first scene
-    std::string script;             // empty: none; "-": standard input
+    std::string scene;                // empty: the game's first scene
+    std::string script;               // empty: none; "-": standard input
     int width = 540, height = 960;
-    std::string screenshot;  // written after the last frame of --frames
+    std::string screenshot;                    // written after the last frame of --frames
     std::map<std::string, std::string> extra;  // options the game adds, by name without "--"
 
     bool has(const std::string& name) const { return extra.count(name) > 0; }
@@ -54,7 +54,8 @@ struct ExtraOption {
 };
 
 // Parses argv. Returns an error message, or an empty string when the options are good.
-std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras, Options& out);
+std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,
+                         Options& out);
 std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity = {});
 
 }  // namespace engine::app

@@ -10,7 +10,7 @@ namespace engine::app {
 namespace {
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     explicit HeadlessPlatform(Vec2 size) : size_(size), start_(std::chrono::steady_clock::now()) {}
     bool headless() const override { return true; }
     bool pumpEvents(input::Input& in, World&) override {
@@ -27,7 +27,7 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-private:
+  private:
     Vec2 size_;
     std::chrono::steady_clock::time_point start_;
 };
@@ -36,9 +36,15 @@ PlatformFactory g_window = nullptr;
 
 }  // namespace
 
-std::unique_ptr<Platform> makeHeadlessPlatform(Vec2 screenSize) { return std::make_unique<HeadlessPlatform>(screenSize); }
+std::unique_ptr<Platform> makeHeadlessPlatform(Vec2 screenSize) {
+    return std::make_unique<HeadlessPlatform>(screenSize);
+}
 
-void registerWindowPlatform(PlatformFactory factory) { g_window = factory; }
-PlatformFactory windowPlatform() { return g_window; }
+void registerWindowPlatform(PlatformFactory factory) {
+    g_window = factory;
+}
+PlatformFactory windowPlatform() {
+    return g_window;
+}
 
 }  // namespace engine::app

@@ -20,7 +20,7 @@ namespace engine::app {
 struct Options;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual bool headless() const = 0;
     // Moves window and device events into `in` and tells the world about focus changes.

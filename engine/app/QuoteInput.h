@@ -23,7 +23,9 @@ inline std::string escapeControls(std::string_view s) {
     }
     return out;
 }
-inline std::string cutNote(size_t size) { return " (cut, " + std::to_string(size) + " bytes in all)"; }
+inline std::string cutNote(size_t size) {
+    return " (cut, " + std::to_string(size) + " bytes in all)";
+}
 }  // namespace detail
 
 // One value in quotes, as messages show what they refuse: 'value', or 'the first part' (cut, ...).

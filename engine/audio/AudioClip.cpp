@@ -38,7 +38,9 @@ ClipRegistry& ClipRegistry::global() {
     return *r;
 }
 
-bool ClipRegistry::add(AudioClip clip) { return add(std::make_shared<const AudioClip>(std::move(clip))); }
+bool ClipRegistry::add(AudioClip clip) {
+    return add(std::make_shared<const AudioClip>(std::move(clip)));
+}
 
 bool ClipRegistry::add(ClipPtr clip) {
     if (!clip) {

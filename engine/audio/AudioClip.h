@@ -34,33 +34,33 @@ struct AudioClip {
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
 class ClipRegistry {
-public:
-  // The process-wide registry.
-  static ClipRegistry& global();
+  public:
+    // The process-wide registry.
+    static ClipRegistry& global();
 
-  ClipRegistry() = default;
-  ClipRegistry(const ClipRegistry&) = delete;
-  ClipRegistry& operator=(const ClipRegistry&) = delete;
+    ClipRegistry() = default;
+    ClipRegistry(const ClipRegistry&) = delete;
+    ClipRegistry& operator=(const ClipRegistry&) = delete;
 
-  // Adds a clip, replacing one of the same name (voices already playing the old one finish it).
-  // A clip that cannot be played is refused with a warning and the registry is left as it was.
-  bool add(AudioClip clip);
-  bool add(ClipPtr clip);
-  // The clip added under `name`, else <name>.wav from the first sound folder holding one (read
-  // now and kept); null when there is neither or the file cannot be read (logged, naming it).
-  ClipPtr find(std::string_view name) const;
-  // Whether find would have something to give, without reading any file.
-  bool contains(std::string_view name) const;
-  std::vector<std::string> names() const;  // sorted, the folders' files included
+    // Adds a clip, replacing one of the same name (voices already playing the old one finish it).
+    // A clip that cannot be played is refused with a warning and the registry is left as it was.
+    bool add(AudioClip clip);
+    bool add(ClipPtr clip);
+    // The clip added under `name`, else <name>.wav from the first sound folder holding one (read
+    // now and kept); null when there is neither or the file cannot be read (logged, naming it).
+    ClipPtr find(std::string_view name) const;
+    // Whether find would have something to give, without reading any file.
+    bool contains(std::string_view name) const;
+    std::vector<std::string> names() const;  // sorted, the folders' files included
 
-  // The folders find reads WAV files from, first match wins (an artist's folder goes before the
-  // generated one). Clips already read stay as they are.
-  void setFolders(std::vector<std::filesystem::path> folders);
-  std::vector<std::filesystem::path> folders() const;
-  // Clips read from files so far by any registry of this process.
-  static size_t filesDecoded();
+    // The folders find reads WAV files from, first match wins (an artist's folder goes before the
+    // generated one). Clips already read stay as they are.
+    void setFolders(std::vector<std::filesystem::path> folders);
+    std::vector<std::filesystem::path> folders() const;
+    // Clips read from files so far by any registry of this process.
+    static size_t filesDecoded();
 
-private:
+  private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

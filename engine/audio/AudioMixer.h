@@ -25,7 +25,7 @@ struct ExposedParameter {
 };
 
 class AudioMixer {
-public:
+  public:
     static constexpr float kSilenceDb = -80.f;
     static constexpr float kFullDb = 0.f;
 
@@ -60,7 +60,7 @@ public:
     // Called after any volume change so playing voices follow at once.
     void setChangeListener(std::function<void()> f) { changed_ = std::move(f); }
 
-private:
+  private:
     struct Group {
         std::string name;
         int parent;  // -1 for Master

@@ -11,7 +11,9 @@
 namespace engine::audio {
 
 namespace {
-float clampVolume(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
+float clampVolume(float v) {
+    return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
+}
 }  // namespace
 
 TUMBRELIX_DESCRIBE(AudioSource) {
@@ -26,7 +28,9 @@ TUMBRELIX_DESCRIBE(AudioSource) {
              static_cast<void (AudioSource::*)(const std::string&)>(&AudioSource::playOneShot));
 }
 
-Engine* AudioSource::engine() const { return world().system<Engine>(); }
+Engine* AudioSource::engine() const {
+    return world().system<Engine>();
+}
 
 void AudioSource::setVolume(float v) {
     if (!takeVolume(v, volume_, "AudioSource")) return;
@@ -86,6 +90,8 @@ void AudioSource::onEnable() {
     if (playOnAwake && !clip.empty()) play();
 }
 
-void AudioSource::onDisable() { stop(); }
+void AudioSource::onDisable() {
+    stop();
+}
 
 }  // namespace engine::audio

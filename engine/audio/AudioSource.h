@@ -22,7 +22,7 @@ class Engine;
 // One-shots are extra voices that overlap each other and the main voice.
 class AudioSource : public Component {
     TUMBRELIX_COMPONENT(AudioSource)
-public:
+  public:
     ClipRef clip;             // what play() plays
     bool loop = false;        // for play(); one-shots never loop
     bool playOnAwake = true;  // play() whenever the source becomes active and enabled
@@ -46,7 +46,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     Engine* engine() const;
     void forgetEndedOneShots();
 

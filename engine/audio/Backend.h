@@ -18,7 +18,7 @@ namespace engine::audio {
 using VoiceId = uint32_t;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     virtual std::string_view name() const = 0;
@@ -36,7 +36,7 @@ public:
 
 // Plays nothing; records what would be heard.
 class NullBackend : public Backend {
-public:
+  public:
     struct Voice {
         VoiceId id = 0;
         std::string clip;
@@ -62,7 +62,7 @@ public:
     // Every voice ever started, for checking what a sequence of events asked for.
     uint64_t startedCount() const { return started_; }
 
-private:
+  private:
     std::vector<Voice> voices_;
     uint64_t started_ = 0;
 };

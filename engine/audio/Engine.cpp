@@ -8,7 +8,9 @@
 namespace engine::audio {
 
 namespace {
-float clampVolume(float v) { return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f); }
+float clampVolume(float v) {
+    return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
+}
 }  // namespace
 
 Engine::Engine(World& world, std::unique_ptr<Backend> backend, Key)
@@ -24,9 +26,13 @@ Engine& Engine::of(World& world, std::unique_ptr<Backend> backend) {
     return world.addSystem<Engine>(world, std::move(backend), Key{});
 }
 
-Engine::~Engine() { stopAll(); }
+Engine::~Engine() {
+    stopAll();
+}
 
-float Engine::gainOf(const Voice& v) const { return v.volume * mixer_.groupGain(v.group); }
+float Engine::gainOf(const Voice& v) const {
+    return v.volume * mixer_.groupGain(v.group);
+}
 
 std::string Engine::routeTo(std::string_view group) {
     if (group.empty()) return "Master";
@@ -97,7 +103,9 @@ void Engine::stopAll() {
     voices_.clear();
 }
 
-bool Engine::isPlaying(VoiceId voice) const { return find(voice) && backend_->isPlaying(voice); }
+bool Engine::isPlaying(VoiceId voice) const {
+    return find(voice) && backend_->isPlaying(voice);
+}
 
 void Engine::setVolume(VoiceId voice, float volume) {
     Voice* v = find(voice);

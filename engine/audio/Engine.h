@@ -46,7 +46,7 @@ class Engine : public System {
         explicit Key() = default;
     };
 
-public:
+  public:
     // Most voices at once; starting one more ends the oldest one-shot.
     static constexpr size_t kMaxVoices = 32;
 
@@ -89,7 +89,7 @@ public:
     // Moves the output's clock on by this frame's real time and forgets voices that ended.
     void frameEnd() override;
 
-private:
+  private:
     struct Voice {
         VoiceId id;
         ClipPtr clip;

@@ -17,7 +17,7 @@ namespace engine::audio {
 // The names the mixer's volumes are exposed under, set from scene data when the object wakes.
 class MixerSettings : public Component {
     TUMBRELIX_COMPONENT(MixerSettings)
-public:
+  public:
     std::vector<ExposedParameter> parameters = AudioMixer::defaultParameters();
 
     void awake() override { apply(); }

@@ -14,7 +14,9 @@ TUMBRELIX_DESCRIBE(MusicPlayer) {
     t.method("Stop", &MusicPlayer::stop);
 }
 
-Engine* MusicPlayer::engine() const { return world().system<Engine>(); }
+Engine* MusicPlayer::engine() const {
+    return world().system<Engine>();
+}
 
 void MusicPlayer::setVolume(float v) {
     if (!takeVolume(v, volume_, "MusicPlayer")) return;

@@ -18,7 +18,7 @@ class Engine;
 // is already looping the same clip (one kept across a scene load), this one stays quiet.
 class MusicPlayer : public Component {
     TUMBRELIX_COMPONENT(MusicPlayer)
-public:
+  public:
     ClipRef clip = ClipRef("music");
 
     float volume() const { return volume_; }
@@ -32,7 +32,7 @@ public:
     void onEnable() override { play(); }
     void onDisable() override { stop(); }
 
-private:
+  private:
     Engine* engine() const;
 
     float volume_ = 1.f;

@@ -28,7 +28,7 @@ constexpr int kStopFadeMs = 8;
 bool g_deviceOpen = false;  // SDL_mixer has one device per process
 
 class SdlBackend : public Backend {
-public:
+  public:
     // Opens the device; on failure returns null and says why.
     static std::unique_ptr<SdlBackend> open(std::string& why) {
         if (g_deviceOpen) {
@@ -100,7 +100,7 @@ public:
 
     bool isPlaying(VoiceId id) const override { return channelOf(id) >= 0; }
 
-private:
+  private:
     struct Sound {
         ClipPtr clip;  // kept so the key stays this clip
         Uint8* data = nullptr;

@@ -5,10 +5,16 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
+Transform& Component::transform() const {
+    return object_->transform();
+}
+World& Component::world() const {
+    return object_->world();
+}
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroyed_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_->activeInHierarchy();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -26,9 +32,17 @@ void Component::setEnabled(bool on) {
 void Component::invoke(std::string_view method, float delay, float repeat, Arg arg) {
     world().invoke(*this, method, delay, repeat, std::move(arg));
 }
-void Component::cancelInvoke(std::string_view method) { world().cancelInvoke(*this, method); }
-bool Component::isInvoking(std::string_view method) const { return world().isInvoking(*this, method); }
-void Component::startRoutine(Routine routine) { world().startRoutine(*this, std::move(routine)); }
-void Component::stopAllRoutines() { world().stopRoutines(*this); }
+void Component::cancelInvoke(std::string_view method) {
+    world().cancelInvoke(*this, method);
+}
+bool Component::isInvoking(std::string_view method) const {
+    return world().isInvoking(*this, method);
+}
+void Component::startRoutine(Routine routine) {
+    world().startRoutine(*this, std::move(routine));
+}
+void Component::stopAllRoutines() {
+    world().stopRoutines(*this);
+}
 
 }  // namespace engine

@@ -36,13 +36,13 @@ struct Collision {
     // The other collider's object's tag as it was when the contact began: both sides of a contact
     // are reported in turn, and the first may re-tag itself before the second hears of it.
     std::string tag;
-    Vec3 point{0.f};                        // a point of the contact, world space
-    Vec3 normal{0.f};                       // contact normal pointing towards this side
+    Vec3 point{0.f};   // a point of the contact, world space
+    Vec3 normal{0.f};  // contact normal pointing towards this side
     Vec3 relativeVelocity{0.f};
 };
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -84,7 +84,7 @@ public:
     virtual void onApplicationFocus(bool) {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     GameObject* object_ = nullptr;

@@ -35,7 +35,8 @@ void Codec<Event>::read(const Json& j, Event& v, LoadContext& c) {
         const Json& e = j[i];
         if (!e.is_object()) c.fail("expected a listener object");
         for (auto& [k, val] : e.items())
-            if (k != "target" && k != "method" && k != "component" && k != "arg") c.fail("unknown key '" + k + "'");
+            if (k != "target" && k != "method" && k != "component" && k != "arg")
+                c.fail("unknown key '" + k + "'");
         if (!e.contains("method") || !e["method"].is_string()) c.fail("a listener needs a \"method\" name");
         if (!e.contains("target")) c.fail("a listener needs a \"target\"");
         Event::Listener l;

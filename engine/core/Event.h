@@ -16,7 +16,7 @@
 namespace engine {
 
 class Event {
-public:
+  public:
     struct Listener {
         ObjectRef target;
         std::string component;  // optional: only components of this type receive the call
@@ -36,7 +36,7 @@ public:
     // Calls every listener in order; a listener whose target is gone is skipped.
     void invoke() const;
 
-private:
+  private:
     std::vector<Listener> listeners_;
     std::vector<std::function<void()>> callbacks_;
 };

@@ -21,9 +21,13 @@ Mat4 Transform::localToWorld() const {
     return m;
 }
 
-Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+Mat4 Transform::worldToLocal() const {
+    return glm::inverse(localToWorld());
+}
 
-Transform* Transform::parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
+Transform* Transform::parent() const {
+    return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
 
 Vec3 Transform::position() const {
     if (!owner_->parent_) return localPosition_;
@@ -63,9 +67,15 @@ void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
     setRotation(q);
 }
 
-Vec3 Transform::forward() const { return rotation() * Vec3(0.f, 0.f, -1.f); }
-Vec3 Transform::right() const { return rotation() * Vec3(1.f, 0.f, 0.f); }
-Vec3 Transform::up() const { return rotation() * Vec3(0.f, 1.f, 0.f); }
+Vec3 Transform::forward() const {
+    return rotation() * Vec3(0.f, 0.f, -1.f);
+}
+Vec3 Transform::right() const {
+    return rotation() * Vec3(1.f, 0.f, 0.f);
+}
+Vec3 Transform::up() const {
+    return rotation() * Vec3(0.f, 1.f, 0.f);
+}
 
 void Transform::rotate(const Vec3& eulerDeg, Space space) {
     Quat q = eulerDegrees(eulerDeg);
@@ -97,15 +107,24 @@ void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
     if (glm::length(dir) < 1e-6f) return;
     dir = glm::normalize(dir);
     Vec3 upv = worldUp;
-    if (std::abs(glm::dot(dir, glm::normalize(upv))) > 0.9999f) upv = std::abs(dir.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+    if (std::abs(glm::dot(dir, glm::normalize(upv))) > 0.9999f)
+        upv = std::abs(dir.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
     // quatLookAt builds a rotation whose -Z points along dir.
     setRotation(glm::quatLookAt(dir, glm::normalize(upv)));
 }
 
-Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.f)); }
-Vec3 Transform::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.f)); }
-Vec3 Transform::transformDirection(const Vec3& d) const { return rotation() * d; }
-Vec3 Transform::inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+Vec3 Transform::transformPoint(const Vec3& p) const {
+    return Vec3(localToWorld() * Vec4(p, 1.f));
+}
+Vec3 Transform::inverseTransformPoint(const Vec3& p) const {
+    return Vec3(worldToLocal() * Vec4(p, 1.f));
+}
+Vec3 Transform::transformDirection(const Vec3& d) const {
+    return rotation() * d;
+}
+Vec3 Transform::inverseTransformDirection(const Vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 void Transform::setParent(Transform* parent, bool keepWorld) {
     GameObject* np = parent ? parent->owner_ : nullptr;
@@ -140,8 +159,12 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     if (!owner_->building_) w.refreshActive(*owner_, np ? np->activeInHierarchy_ : true);
 }
 
-size_t Transform::childCount() const { return owner_->children_.size(); }
-Transform& Transform::child(size_t i) const { return owner_->children_.at(i)->transform_; }
+size_t Transform::childCount() const {
+    return owner_->children_.size();
+}
+Transform& Transform::child(size_t i) const {
+    return owner_->children_.at(i)->transform_;
+}
 
 Transform* Transform::find(std::string_view path) const {
     const GameObject* cur = owner_;

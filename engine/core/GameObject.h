@@ -18,7 +18,7 @@ enum class Space { Self, World };
 
 // Position, rotation and scale relative to the parent. World values are derived through the parents.
 class Transform {
-public:
+  public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
 
     GameObject& gameObject() const { return *owner_; }
@@ -69,7 +69,7 @@ public:
     // Finds a descendant by a path of names separated by '/', e.g. "HUD/Score".
     Transform* find(std::string_view path) const;
 
-private:
+  private:
     GameObject* owner_;
     Vec3 localPosition_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
@@ -77,7 +77,7 @@ private:
 };
 
 class GameObject {
-public:
+  public:
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     ~GameObject();
@@ -167,7 +167,7 @@ public:
     // This object and all its descendants.
     int broadcastMessage(std::string_view method, const Arg& arg = {});
 
-private:
+  private:
     friend class World;
     friend class Transform;
     friend class Component;
@@ -193,7 +193,7 @@ private:
     bool activeInHierarchy_ = false;
     bool survives_ = false;
     bool destroyPending_ = false;
-    bool building_ = false;     // being built by the scene loader: hooks wait until activation
+    bool building_ = false;      // being built by the scene loader: hooks wait until activation
     size_t tagSlot_ = SIZE_MAX;  // position in the tag index bucket while indexed
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;

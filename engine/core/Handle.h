@@ -23,7 +23,7 @@ Handle handleOf(const Component* c);
 
 // A scene object handle.
 class ObjectRef {
-public:
+  public:
     ObjectRef() = default;
     ObjectRef(const GameObject* o) : h_(o ? handleOf(o) : Handle{}) {}  // NOLINT: implicit on purpose
     GameObject* get() const { return h_.generation ? resolveObject(h_) : nullptr; }
@@ -33,14 +33,14 @@ public:
     bool operator==(const ObjectRef& o) const { return h_ == o.h_; }
     Handle handle() const { return h_; }
 
-private:
+  private:
     Handle h_;
 };
 
 // A typed component handle.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(const T* c) : h_(c ? handleOf(static_cast<const Component*>(c)) : Handle{}) {}  // NOLINT
     T* get() const { return h_.generation ? static_cast<T*>(resolveComponent(h_)) : nullptr; }
@@ -50,7 +50,7 @@ public:
     bool operator==(const Ref& o) const { return h_ == o.h_; }
     Handle handle() const { return h_; }
 
-private:
+  private:
     Handle h_;
 };
 

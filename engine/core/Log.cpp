@@ -12,10 +12,14 @@ std::function<void(LogLevel, std::string_view)> sink_;
 
 const char* prefix(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug: ";
-        case LogLevel::Info: return "";
-        case LogLevel::Warning: return "warning: ";
-        case LogLevel::Error: return "error: ";
+        case LogLevel::Debug:
+            return "debug: ";
+        case LogLevel::Info:
+            return "";
+        case LogLevel::Warning:
+            return "warning: ";
+        case LogLevel::Error:
+            return "error: ";
     }
     return "";
 }
@@ -35,8 +39,12 @@ void closeFile() {
     file_ = nullptr;
 }
 
-void setStderrLevel(LogLevel level) { stderrLevel_ = level; }
-LogLevel stderrLevel() { return stderrLevel_; }
+void setStderrLevel(LogLevel level) {
+    stderrLevel_ = level;
+}
+LogLevel stderrLevel() {
+    return stderrLevel_;
+}
 
 void setSink(std::function<void(LogLevel, std::string_view)> sink) {
     std::lock_guard lock(mutex_);
@@ -47,7 +55,8 @@ void write(LogLevel level, std::string_view text) {
     std::function<void(LogLevel, std::string_view)> sink;
     {
         std::lock_guard lock(mutex_);
-        if (level >= stderrLevel_) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
+        if (level >= stderrLevel_)
+            std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
         if (file_) {
             std::fprintf(file_, "%s%.*s\n", prefix(level), int(text.size()), text.data());
             std::fflush(file_);

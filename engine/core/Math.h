@@ -15,9 +15,15 @@ using Quat = glm::quat;
 using Mat4 = glm::mat4;
 using Color = glm::vec4;  // linear RGBA, 0..1
 
-inline Quat eulerDegrees(const Vec3& deg) { return Quat(glm::radians(deg)); }
-inline Vec3 toEulerDegrees(const Quat& q) { return glm::degrees(glm::eulerAngles(q)); }
-inline Quat angleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+inline Quat eulerDegrees(const Vec3& deg) {
+    return Quat(glm::radians(deg));
+}
+inline Vec3 toEulerDegrees(const Quat& q) {
+    return glm::degrees(glm::eulerAngles(q));
+}
+inline Quat angleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
 
 constexpr Vec3 kWorldUp{0.f, 1.f, 0.f};
 

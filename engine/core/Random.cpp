@@ -10,8 +10,12 @@ std::mt19937_64& engine() {
 }
 }  // namespace
 
-void seed(uint64_t s) { engine().seed(s); }
-uint64_t next() { return engine()(); }
+void seed(uint64_t s) {
+    engine().seed(s);
+}
+uint64_t next() {
+    return engine()();
+}
 
 int range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
@@ -29,6 +33,8 @@ float value() {
     return float(uint32_t(next() >> 40) & kMax) / float(kMax);
 }
 
-float range(float min, float max) { return min + (max - min) * value(); }
+float range(float min, float max) {
+    return min + (max - min) * value();
+}
 
 }  // namespace engine::random

@@ -58,7 +58,8 @@ bool call(Component& c, std::string_view method, const Arg& arg) {
     const MethodInfo* m = c.typeInfo().method(method);
     if (!m) return false;
     switch (m->kind) {
-        case ArgKind::None: break;
+        case ArgKind::None:
+            break;
         case ArgKind::Int:
             if (!std::holds_alternative<int>(arg)) {
                 log::warn("'{}.{}' takes a whole number; the call was skipped", c.typeInfo().name, method);
@@ -161,7 +162,9 @@ Component* componentOfType(GameObject* o, const TypeInfo& t) {
         if (!comp->destroyed() && comp->typeInfo().isA(t)) return comp.get();
     return nullptr;
 }
-std::string refPath(GameObject* o) { return o ? o->path() : std::string(); }
+std::string refPath(GameObject* o) {
+    return o ? o->path() : std::string();
+}
 }  // namespace detail
 
 void Codec<ObjectRef>::read(const Json& j, ObjectRef& v, LoadContext& c) {

@@ -47,7 +47,7 @@ using Json = nlohmann::json;
 
 // A rejected data file: the message names the file, the object, the component and the field.
 class LoadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -95,7 +95,7 @@ bool call(Component& c, std::string_view method, const Arg& arg);
 // Context of a load: names where it is for error messages and collects references to resolve once
 // every object of the file exists.
 class LoadContext {
-public:
+  public:
     std::string file;
     std::string object;
     std::string component;
@@ -313,7 +313,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class F>
@@ -341,7 +341,8 @@ public:
                                              std::invoke(setter, static_cast<T&>(c), v);
                                          },
                                          [getter](const Component& c) {
-                                             return Codec<F>::write(std::invoke(getter, static_cast<const T&>(c)));
+                                             return Codec<F>::write(
+                                                 std::invoke(getter, static_cast<const T&>(c)));
                                          }});
         return *this;
     }
@@ -458,11 +459,11 @@ std::function<std::unique_ptr<Component>()> factory() {
     }                                                      \
     void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
-#define TUMBRELIX_ENUM_NAMES(E, ...)                                              \
-    template <>                                                                   \
-    struct engine::EnumNames<E> {                                                 \
-        static const std::vector<std::pair<E, const char*>>& names() {            \
-            static const std::vector<std::pair<E, const char*>> n{__VA_ARGS__};   \
-            return n;                                                             \
-        }                                                                         \
+#define TUMBRELIX_ENUM_NAMES(E, ...)                                            \
+    template <>                                                                 \
+    struct engine::EnumNames<E> {                                               \
+        static const std::vector<std::pair<E, const char*>>& names() {          \
+            static const std::vector<std::pair<E, const char*>> n{__VA_ARGS__}; \
+            return n;                                                           \
+        }                                                                       \
     };

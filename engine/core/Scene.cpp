@@ -95,7 +95,7 @@ struct Scope {
 };
 
 class Builder {
-public:
+  public:
     // Objects are built under `base` (nullptr: the scene root).
     Builder(World& w, GameObject* base) : world_(w), base_(base) {}
 
@@ -135,7 +135,8 @@ public:
     void resolve(Scope& scope) {
         for (auto& r : scope.refs) {
             GameObject* target = lookup(scope, r.path);
-            if (!target) r.where.fail("dangling reference '" + r.path + "': no object has that path in this file");
+            if (!target)
+                r.where.fail("dangling reference '" + r.path + "': no object has that path in this file");
             r.set(target);
         }
         scope.refs.clear();
@@ -356,7 +357,9 @@ void setRoot(const std::filesystem::path& root) {
     clearCache();
 }
 
-const std::filesystem::path& root() { return g_root; }
+const std::filesystem::path& root() {
+    return g_root;
+}
 
 Template loadTemplate(const std::string& name) {
     if (auto it = g_templates.find(name); it != g_templates.end()) return it->second;

@@ -15,12 +15,22 @@ const std::vector<GameObject*> kNoObjects;
 constexpr int kMaxFixedStepsPerFrame = 8;  // beyond this the game slows down rather than spirals
 }  // namespace
 
-GameObject* resolveObject(Handle h) { return g_current ? g_current->resolve(h) : nullptr; }
-Component* resolveComponent(Handle h) { return g_current ? g_current->resolveComponent(h) : nullptr; }
-Handle handleOf(const GameObject* o) { return o ? o->handle() : Handle{}; }
-Handle handleOf(const Component* c) { return c ? c->handle() : Handle{}; }
+GameObject* resolveObject(Handle h) {
+    return g_current ? g_current->resolve(h) : nullptr;
+}
+Component* resolveComponent(Handle h) {
+    return g_current ? g_current->resolveComponent(h) : nullptr;
+}
+Handle handleOf(const GameObject* o) {
+    return o ? o->handle() : Handle{};
+}
+Handle handleOf(const Component* c) {
+    return c ? c->handle() : Handle{};
+}
 
-World::World() : previous_(g_current) { g_current = this; }
+World::World() : previous_(g_current) {
+    g_current = this;
+}
 
 World::~World() {
     // Hooks run while everything still exists; then the slots go.
@@ -40,7 +50,9 @@ World& World::current() {
     assert(g_current && "no world");
     return *g_current;
 }
-World* World::currentOrNull() { return g_current; }
+World* World::currentOrNull() {
+    return g_current;
+}
 
 // ---- Slots --------------------------------------------------------------------------------
 
@@ -88,7 +100,9 @@ Component* World::resolveComponent(Handle h) const {
     return s.component;
 }
 
-std::vector<GameObject*> World::roots() const { return rootObjects_; }
+std::vector<GameObject*> World::roots() const {
+    return rootObjects_;
+}
 
 // ---- Creating and activating ----------------------------------------------------------------
 
@@ -278,7 +292,9 @@ void World::destroy(Component& c, float delay) {
     pendingComponentRemovals_.push_back(&c);
 }
 
-void World::destroyImmediate(GameObject& o) { destroyNow(o); }
+void World::destroyImmediate(GameObject& o) {
+    destroyNow(o);
+}
 
 void World::destroyNow(GameObject& o) {
     // Switch the subtree off (onDisable), then onDestroy everywhere, children after parents.
@@ -402,15 +418,15 @@ void World::endOfFrameRemovals() {
                                           return e.cancelled || !resolveComponent(e.ownerHandle);
                                       }),
                        invokes_.end());
-        sceneListeners_.erase(std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
-                                             [this](const SceneListener& l) {
-                                                 return l.owned && !resolveComponent(l.owner);
-                                             }),
-                              sceneListeners_.end());
+        sceneListeners_.erase(
+            std::remove_if(sceneListeners_.begin(), sceneListeners_.end(),
+                           [this](const SceneListener& l) { return l.owned && !resolveComponent(l.owner); }),
+            sceneListeners_.end());
         componentsDirty_ = false;
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return r.dead; }),
-                    routines_.end());
+    routines_.erase(
+        std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return r.dead; }),
+        routines_.end());
     graveyardComponents_.clear();
     graveyardObjects_.clear();
 }
@@ -499,8 +515,8 @@ void World::invoke(Component& c, std::string_view method, float delay, float rep
         log::warn("'{}' has no method '{}' to call later", c.typeInfo().name, method);
         return;
     }
-    invokes_.push_back(InvokeEntry{&c, c.handle_, std::string(method), time_.time + std::max(0.f, delay), repeat,
-                                   std::move(arg)});
+    invokes_.push_back(InvokeEntry{&c, c.handle_, std::string(method), time_.time + std::max(0.f, delay),
+                                   repeat, std::move(arg)});
 }
 
 void World::cancelInvoke(Component& c, std::string_view method) {
@@ -521,7 +537,8 @@ void World::runDelayedCalls() {
     std::vector<size_t> due;
     for (size_t i = 0; i < invokes_.size(); ++i)
         if (!invokes_[i].cancelled && invokes_[i].due <= time_.time + 1e-9) due.push_back(i);
-    std::stable_sort(due.begin(), due.end(), [this](size_t a, size_t b) { return invokes_[a].due < invokes_[b].due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [this](size_t a, size_t b) { return invokes_[a].due < invokes_[b].due; });
     bool removed = false;
     for (size_t idx : due) {
         InvokeEntry& e = invokes_[idx];
@@ -543,7 +560,8 @@ void World::runDelayedCalls() {
         reflect::call(*c, method, arg);  // may push to invokes_: e is not used after this
     }
     if (removed)
-        invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeEntry& e) { return e.cancelled; }),
+        invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                      [](const InvokeEntry& e) { return e.cancelled; }),
                        invokes_.end());
 }
 
@@ -597,8 +615,8 @@ void World::runRoutines() {
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         if (routines_[i].dead) continue;
-        bool ready = time_.timeScale > 0.f &&
-                     (routines_[i].frameWait || routines_[i].wakeAt <= time_.time + 1e-9);
+        bool ready =
+            time_.timeScale > 0.f && (routines_[i].frameWait || routines_[i].wakeAt <= time_.time + 1e-9);
         if (!ready) continue;
         Component* c = resolveComponent(routines_[i].ownerHandle);
         if (!c || c->destroyed_) {
@@ -622,11 +640,14 @@ GameObject& World::instantiate(const Template& t, GameObject* parent) {
     return scene::instantiate(*this, t, parent, nullptr, nullptr);
 }
 
-GameObject& World::instantiate(const Template& t, const Vec3& position, const Quat& rotation, GameObject* parent) {
+GameObject& World::instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                               GameObject* parent) {
     return scene::instantiate(*this, t, parent, &position, &rotation);
 }
 
-void World::loadScene(const std::string& nameOrPath) { doLoadScene(nameOrPath); }
+void World::loadScene(const std::string& nameOrPath) {
+    doLoadScene(nameOrPath);
+}
 
 void World::requestSceneLoad(const std::string& nameOrPath) {
     pendingScene_ = nameOrPath;

@@ -26,7 +26,7 @@ struct Template;
 
 // A service stepped by the world (physics, audio, rendering preparation).
 class System {
-public:
+  public:
     virtual ~System() = default;
     virtual void fixedStep(float /*dt*/) {}
     // After the frame's updates, routines and removals.
@@ -37,7 +37,7 @@ public:
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -134,7 +134,7 @@ public:
     // hidden uses it to tell "appear now" from "hide yourself at start".
     bool switchingOnByHand() const { return switchingOnByHand_ > 0; }
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class Transform;

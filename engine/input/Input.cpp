@@ -11,11 +11,21 @@ Input& current() {
     return in;
 }
 
-void Input::pointerPress(Vec2 at) { queue_.push_back({Event::Press, at, {}}); }
-void Input::pointerRelease(Vec2 at) { queue_.push_back({Event::Release, at, {}}); }
-void Input::pointerMove(Vec2 at) { queue_.push_back({Event::Move, at, {}}); }
-void Input::keyPress(std::string key) { queue_.push_back({Event::KeyPress, {}, std::move(key)}); }
-void Input::keyRelease(std::string key) { queue_.push_back({Event::KeyRelease, {}, std::move(key)}); }
+void Input::pointerPress(Vec2 at) {
+    queue_.push_back({Event::Press, at, {}});
+}
+void Input::pointerRelease(Vec2 at) {
+    queue_.push_back({Event::Release, at, {}});
+}
+void Input::pointerMove(Vec2 at) {
+    queue_.push_back({Event::Move, at, {}});
+}
+void Input::keyPress(std::string key) {
+    queue_.push_back({Event::KeyPress, {}, std::move(key)});
+}
+void Input::keyRelease(std::string key) {
+    queue_.push_back({Event::KeyRelease, {}, std::move(key)});
+}
 
 void Input::beginFrame() {
     down_ = up_ = false;
@@ -26,11 +36,13 @@ void Input::beginFrame() {
     while (!queue_.empty()) {
         Event& e = queue_.front();
         switch (e.kind) {
-            case Event::Move: position_ = e.at; break;
+            case Event::Move:
+                position_ = e.at;
+                break;
             case Event::Press:
             case Event::Release: {
                 bool press = e.kind == Event::Press;
-                if (press == held_) break;  // a repeat: nothing changes
+                if (press == held_) break;   // a repeat: nothing changes
                 if (pointerChanged) return;  // the opposite edge waits for the next frame
                 pointerChanged = true;
                 position_ = e.at;
@@ -66,14 +78,24 @@ void Input::reset() {
     keysUp_.clear();
 }
 
-bool Input::keyHeld(std::string_view key) const { return keysHeld_.count(std::string(key)) > 0; }
-bool Input::keyDownNow(std::string_view key) const { return keysDown_.count(std::string(key)) > 0; }
-bool Input::keyUpNow(std::string_view key) const { return keysUp_.count(std::string(key)) > 0; }
+bool Input::keyHeld(std::string_view key) const {
+    return keysHeld_.count(std::string(key)) > 0;
+}
+bool Input::keyDownNow(std::string_view key) const {
+    return keysDown_.count(std::string(key)) > 0;
+}
+bool Input::keyUpNow(std::string_view key) const {
+    return keysUp_.count(std::string(key)) > 0;
+}
 
-void Input::bindButton(std::string name, std::string key) { bindings_[std::move(name)].push_back(std::move(key)); }
+void Input::bindButton(std::string name, std::string key) {
+    bindings_[std::move(name)].push_back(std::move(key));
+}
 
 namespace {
-bool pointerButton(std::string_view name) { return name == "Fire1"; }
+bool pointerButton(std::string_view name) {
+    return name == "Fire1";
+}
 }  // namespace
 
 bool Input::buttonDown(std::string_view name) const {

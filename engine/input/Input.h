@@ -17,7 +17,7 @@
 namespace engine::input {
 
 class Input {
-public:
+  public:
     // ---- Read by game code
     // The primary pointer: pressed this frame, held, released this frame.
     bool pointerDown() const { return down_; }
@@ -53,7 +53,7 @@ public:
     void vibrate();
     int vibrations() const { return vibrations_; }
 
-private:
+  private:
     struct Event {
         enum Kind { Press, Release, Move, KeyPress, KeyRelease } kind;
         Vec2 at{0.f};

@@ -76,23 +76,28 @@ void CannonController::BallsReduce() {
     if (NumExtraShoots >= 1) NumExtraShoots -= 1;
 }
 
-void CannonController::AddBalls(int add) { NumShoots += add; }
+void CannonController::AddBalls(int add) {
+    NumShoots += add;
+}
 
-void CannonController::AddExtraBalls(int add) { NumExtraShoots += add; }
+void CannonController::AddExtraBalls(int add) {
+    NumExtraShoots += add;
+}
 
 void CannonController::UpdateCannon() {
     for (auto& c : cannons)
         if (c) c->setActive(false);
     auto& secure = stores().secure();
-    if (!secure.hasKey("SelectedCannon") || secure.getInt("SelectedCannon", 0) <= 0) secure.setInt("SelectedCannon", 1);
+    if (!secure.hasKey("SelectedCannon") || secure.getInt("SelectedCannon", 0) <= 0)
+        secure.setInt("SelectedCannon", 1);
     int n = secure.getInt("SelectedCannon", 1);
     if (n < 0 || size_t(n) >= cannons.size() || !cannons[size_t(n)]) {
-        engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n, cannons.size());
+        engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n,
+                           cannons.size());
         return;
     }
     cannons[size_t(n)]->setActive(true);
 }
-
 
 namespace {
 
@@ -107,7 +112,9 @@ const T* entry(const std::vector<T>& list, int n, const char* what) {
 
 }  // namespace
 
-int CannonController::selected() const { return stores().secure().getInt("SelectedCannon", 1); }
+int CannonController::selected() const {
+    return stores().secure().getInt("SelectedCannon", 1);
+}
 
 void CannonController::MouseInput() {
     auto& in = engine::input::current();
@@ -149,7 +156,8 @@ void CannonController::fire(engine::Vec2 pointer) {
     }
     engine::Vec3 aim = cam->screenToWorldPoint(engine::Vec3(pointer.x, pointer.y, float(int(distance))));
 
-    if (auto* muzzle = entry(cannonShoots, selected(), "cannonShoots"); muzzle && *muzzle) world().instantiate(*muzzle);
+    if (auto* muzzle = entry(cannonShoots, selected(), "cannonShoots"); muzzle && *muzzle)
+        world().instantiate(*muzzle);
 
     const engine::Template* ball = entry(cannonBalls, selected(), "cannonBalls");
     if (!ball || !*ball || !spawnPoint) {
@@ -162,7 +170,8 @@ void CannonController::fire(engine::Vec2 pointer) {
         copy.transform().lookAt(aim);
         auto* body = copy.getComponent<engine::physics::RigidBody>();
         if (body) body->setRotation(copy.transform().rotation());
-        if (!body) engine::log::error("CannonController: the ball template '{}' has no RigidBody", ball->name);
+        if (!body)
+            engine::log::error("CannonController: the ball template '{}' has no RigidBody", ball->name);
         return body;
     };
     auto playShot = [&] {
@@ -211,8 +220,8 @@ void CannonController::TextUpdate() {
     if (tmpExtraBallText) {
         if (NumExtraShoots >= 1) {
             tmpExtraBallText->gameObject().setActive(true);
-            tmpExtraBallText->text =
-                LocalizationHelper::LocalizeParameterizedString("Extra Balls", "balls", std::to_string(int(NumExtraShoots)));
+            tmpExtraBallText->text = LocalizationHelper::LocalizeParameterizedString(
+                "Extra Balls", "balls", std::to_string(int(NumExtraShoots)));
         } else {
             tmpExtraBallText->gameObject().setActive(false);
         }
@@ -223,7 +232,8 @@ void CannonController::TextUpdate() {
 
 void CannonController::HitBoom() {
     if (boom && boomPostion) {
-        auto& copy = world().instantiate(boom, boomPostion->transform().position(), boomPostion->transform().rotation());
+        auto& copy = world().instantiate(boom, boomPostion->transform().position(),
+                                         boomPostion->transform().rotation());
         world().destroy(copy, 2.5f);
     } else {
         engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
@@ -246,7 +256,8 @@ engine::Routine CannonController::HitBoomDelay() {
     if (effect && n >= 2) {
         for (int i = 0; i < 4; ++i) {
             int k = engine::random::range(1, n);
-            world().instantiate(effect, found[size_t(k)]->transform().position(), engine::Quat(1.f, 0.f, 0.f, 0.f));
+            world().instantiate(effect, found[size_t(k)]->transform().position(),
+                                engine::Quat(1.f, 0.f, 0.f, 0.f));
         }
     }
     auto draw = [](int lo, int hi) { return float(engine::random::range(lo, hi + 1)); };
@@ -259,7 +270,8 @@ engine::Routine CannonController::HitBoomDelay() {
             engine::Vec3 centre;
             int radiusLo, radiusHi;
         };
-        for (const Push& p : {Push{fwd, 20, 49}, Push{-right, 30, 79}, Push{right, 20, 49}, Push{-fwd, 30, 79}}) {
+        for (const Push& p :
+             {Push{fwd, 20, 49}, Push{-right, 30, 79}, Push{right, 20, 49}, Push{-fwd, 30, 79}}) {
             float strength = draw(50, 99);
             float radius = draw(p.radiusLo, p.radiusHi);
             float up = draw(2, 4);

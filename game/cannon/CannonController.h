@@ -21,7 +21,7 @@ namespace game {
 
 class CannonController : public engine::Component {
     TUMBRELIX_COMPONENT(CannonController)
-public:
+  public:
     int CurrentCannonType = 1;
     engine::Template cannonBall;
     engine::Template cannonShoot;
@@ -70,7 +70,7 @@ public:
     engine::physics::RigidBody* lastBall() const { return rb.get(); }
     engine::physics::RigidBody* lastExtraBall() const { return rb1.get(); }
 
-private:
+  private:
     // The stored cannon number, read afresh for every index a shot takes.
     int selected() const;
     void fire(engine::Vec2 pointer);

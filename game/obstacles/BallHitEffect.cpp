@@ -20,7 +20,9 @@ namespace {
 const engine::Quat kIdentity(1.f, 0.f, 0.f, 0.f);
 }
 
-void BallHitEffect::start() { aS = gameObject().getComponent<engine::audio::AudioSource>(); }
+void BallHitEffect::start() {
+    aS = gameObject().getComponent<engine::audio::AudioSource>();
+}
 
 void BallHitEffect::playHitSound() {
     if (hitSound.empty() || !aS) return;

@@ -15,7 +15,7 @@ namespace game {
 
 class BallHitEffect : public engine::Component {
     TUMBRELIX_COMPONENT(BallHitEffect)
-public:
+  public:
     engine::Template effect;
     std::vector<engine::audio::ClipRef> hitSound;
 
@@ -23,7 +23,7 @@ public:
     void onCollisionEnter(const engine::Collision& c) override;
     bool hasHit() const { return hit; }
 
-private:
+  private:
     void playHitSound();
     bool hit = false;
     engine::Ref<engine::audio::AudioSource> aS;

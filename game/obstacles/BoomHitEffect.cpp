@@ -27,8 +27,9 @@ void BoomHitEffect::start() {
 
 void BoomHitEffect::onCollisionEnter(const engine::Collision& c) {
     if (effect) world().instantiate(effect, transform().position(), kIdentity);
-    engine::Vec3 centre = c.body ? c.body->transform().position()
-                                 : (c.gameObject ? c.gameObject->transform().position() : transform().position());
+    engine::Vec3 centre =
+        c.body ? c.body->transform().position()
+               : (c.gameObject ? c.gameObject->transform().position() : transform().position());
     for (auto& o : obstacles) {
         if (!o) continue;
         if (auto* body = o->getComponent<RigidBody>()) body->addExplosionForce(50.f, centre, 30.f, 15.f);

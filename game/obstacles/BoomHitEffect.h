@@ -14,7 +14,7 @@ namespace game {
 
 class BoomHitEffect : public engine::Component {
     TUMBRELIX_COMPONENT(BoomHitEffect)
-public:
+  public:
     engine::Template effect;
     std::vector<engine::ObjectRef> obstacles;  // every obstacle when the bomb appeared
     bool hit = false;

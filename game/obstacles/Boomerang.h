@@ -8,7 +8,7 @@ namespace game {
 
 class Boomerang : public engine::Component {
     TUMBRELIX_COMPONENT(Boomerang)
-public:
+  public:
     void onTriggerEnter(engine::physics::Collider& other) override;
 };
 

@@ -5,8 +5,12 @@
 
 namespace game {
 
-TUMBRELIX_DESCRIBE(DestroySelf) { t.field("lifeLine", &DestroySelf::lifeLine); }
+TUMBRELIX_DESCRIBE(DestroySelf) {
+    t.field("lifeLine", &DestroySelf::lifeLine);
+}
 
-void DestroySelf::start() { world().destroy(gameObject(), lifeLine); }
+void DestroySelf::start() {
+    world().destroy(gameObject(), lifeLine);
+}
 
 }  // namespace game

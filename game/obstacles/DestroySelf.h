@@ -8,7 +8,7 @@ namespace game {
 
 class DestroySelf : public engine::Component {
     TUMBRELIX_COMPONENT(DestroySelf)
-public:
+  public:
     float lifeLine = 1.f;
     void start() override;
 };

@@ -11,8 +11,12 @@ TUMBRELIX_DESCRIBE(GlassPieceShrink) {
     t.field("lifeline", &GlassPieceShrink::lifeline);
 }
 
-void GlassPieceShrink::start() { world().destroy(gameObject(), lifeline); }
+void GlassPieceShrink::start() {
+    world().destroy(gameObject(), lifeline);
+}
 
-void GlassPieceShrink::update() { Shrink::shrinkStep(gameObject(), world().time().deltaTime, shrinkDuration); }
+void GlassPieceShrink::update() {
+    Shrink::shrinkStep(gameObject(), world().time().deltaTime, shrinkDuration);
+}
 
 }  // namespace game

@@ -8,7 +8,7 @@ namespace game {
 
 class GlassPieceShrink : public engine::Component {
     TUMBRELIX_COMPONENT(GlassPieceShrink)
-public:
+  public:
     float shrinkDuration = 2.f;  // a rate, as the removal zone's
     float lifeline = 3.f;
 

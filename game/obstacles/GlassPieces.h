@@ -10,14 +10,14 @@ namespace game {
 
 class GlassPieces : public engine::Component {
     TUMBRELIX_COMPONENT(GlassPieces)
-public:
+  public:
     int noOfPieces = 10;
     engine::Template piece;
 
     void onCollisionEnter(const engine::Collision& c) override;
     bool broken() const { return hit; }
 
-private:
+  private:
     bool hit = false;
 };
 

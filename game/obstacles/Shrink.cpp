@@ -30,7 +30,9 @@ void Shrink::update() {
         if (o) shrinkStep(*o, dt, durationToShrink);
 }
 
-void Shrink::onTriggerEnter(engine::physics::Collider& other) { arrive(other.gameObject(), other.gameObject()); }
+void Shrink::onTriggerEnter(engine::physics::Collider& other) {
+    arrive(other.gameObject(), other.gameObject());
+}
 
 void Shrink::onCollisionEnter(const engine::Collision& c) {
     if (!c.gameObject) return;

@@ -16,7 +16,7 @@ class ButtonCanvas;
 
 class Shrink : public engine::Component {
     TUMBRELIX_COMPONENT(Shrink)
-public:
+  public:
     std::vector<engine::ObjectRef> objects;  // shrinking here, in arrival order
     float waitBeforeDestroy = 3.f;
     float durationToShrink = 2.f;  // the share of the remaining scale removed per second
@@ -29,7 +29,7 @@ public:
     // Scale S becomes S * (1 - t), t = dt * rate clamped to [0, 1].
     static void shrinkStep(engine::GameObject& o, float dt, float rate);
 
-private:
+  private:
     void arrive(engine::GameObject& tagged, engine::GameObject& body);
     engine::Routine removeLater(engine::ObjectRef o);
     engine::Ref<ButtonCanvas> bc;

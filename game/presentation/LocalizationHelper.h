@@ -6,7 +6,7 @@
 namespace game {
 
 class LocalizationHelper {
-public:
+  public:
     // The translation of `key` in the current language with `value` put at the "{[param]}" marks;
     // a value that is itself a term is translated too.
     static std::string LocalizeParameterizedString(const std::string& key, const std::string& param,

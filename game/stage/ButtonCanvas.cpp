@@ -39,7 +39,9 @@ void ButtonCanvas::resetStatics() {
 }
 
 namespace {
-std::string digits(int v) { return std::to_string(v); }
+std::string digits(int v) {
+    return std::to_string(v);
+}
 
 // Every level and boss template grants its balls through NoOfBalls on its root; one without would
 // be played with no ball at all.
@@ -115,18 +117,24 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("cannonBallTextures", &ButtonCanvas::cannonBallTextures);
     t.field("launchCount", &ButtonCanvas::launchCount);
     // The class-wide state, for the automation console (not meant to be set in scene files).
-    t.template property<int>("score", [](const ButtonCanvas&) { return int(ButtonCanvas::score); },
-                             [](ButtonCanvas&, int v) { ButtonCanvas::score = v; });
-    t.template property<int>("extraBallsToAdd", [](const ButtonCanvas&) { return int(ButtonCanvas::extraBallsToAdd); },
-                             [](ButtonCanvas&, int v) { ButtonCanvas::extraBallsToAdd = v; });
-    t.template property<bool>("initialized", [](const ButtonCanvas&) { return ButtonCanvas::initialized; },
-                              [](ButtonCanvas&, bool v) { ButtonCanvas::initialized = v; });
-    t.template property<bool>("canStartCountDown", [](const ButtonCanvas&) { return ButtonCanvas::canStartCountDown; },
-                              [](ButtonCanvas&, bool v) { ButtonCanvas::canStartCountDown = v; });
-    t.template property<bool>("launchApp", [](const ButtonCanvas&) { return ButtonCanvas::launchApp; },
-                              [](ButtonCanvas&, bool v) { ButtonCanvas::launchApp = v; });
-    t.template property<float>("loseTimerHolder", [](const ButtonCanvas& b) { return b.loseTimerLeft(); },
-                               [](ButtonCanvas&, float) {});
+    t.template property<int>(
+        "score", [](const ButtonCanvas&) { return int(ButtonCanvas::score); },
+        [](ButtonCanvas&, int v) { ButtonCanvas::score = v; });
+    t.template property<int>(
+        "extraBallsToAdd", [](const ButtonCanvas&) { return int(ButtonCanvas::extraBallsToAdd); },
+        [](ButtonCanvas&, int v) { ButtonCanvas::extraBallsToAdd = v; });
+    t.template property<bool>(
+        "initialized", [](const ButtonCanvas&) { return ButtonCanvas::initialized; },
+        [](ButtonCanvas&, bool v) { ButtonCanvas::initialized = v; });
+    t.template property<bool>(
+        "canStartCountDown", [](const ButtonCanvas&) { return ButtonCanvas::canStartCountDown; },
+        [](ButtonCanvas&, bool v) { ButtonCanvas::canStartCountDown = v; });
+    t.template property<bool>(
+        "launchApp", [](const ButtonCanvas&) { return ButtonCanvas::launchApp; },
+        [](ButtonCanvas&, bool v) { ButtonCanvas::launchApp = v; });
+    t.template property<float>(
+        "loseTimerHolder", [](const ButtonCanvas& b) { return b.loseTimerLeft(); },
+        [](ButtonCanvas&, float) {});
     t.method("Play", &ButtonCanvas::Play);
     t.method("Initialize", &ButtonCanvas::Initialize);
     t.method("NextLevel", &ButtonCanvas::NextLevel);
@@ -303,7 +311,9 @@ void ButtonCanvas::CheckLose() {
     }
 }
 
-void ButtonCanvas::CanStartCountdown() { canStartCountDown = true; }
+void ButtonCanvas::CanStartCountdown() {
+    canStartCountDown = true;
+}
 
 void ButtonCanvas::PostLose() {
     if (hudPanel) hudPanel->hide();
@@ -353,7 +363,9 @@ void ButtonCanvas::AddScore() {
     if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
 }
 
-void ButtonCanvas::SetScore() { stores().secure().setInt("Score", score); }
+void ButtonCanvas::SetScore() {
+    stores().secure().setInt("Score", score);
+}
 
 // ---- Presentation -------------------------------------------------------------------------------
 
@@ -376,14 +388,17 @@ void ButtonCanvas::TextUpdate() {
     if (levelFrom) levelFrom->text = digits(currentLevel);
     if (levelTo) levelTo->text = digits(currentLevel + 1);
     if (bestScoreText)
-        bestScoreText->text =
-            LocalizationHelper::LocalizeParameterizedString("Best Score", "score", digits(secure.getInt("BestScore", 0)));
+        bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
+            "Best Score", "score", digits(secure.getInt("BestScore", 0)));
     if (levelNoText)
-        levelNoText->text =
-            LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(secure.getInt("LevelSet", 0)));
+        levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
+            "LEVEL", "level", digits(secure.getInt("LevelSet", 0)));
     if (levelNoLoseText)
-        levelNoLoseText->text = LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(currentLevel));
-    if (scoreLoseText) scoreLoseText->text = LocalizationHelper::LocalizeParameterizedString("Score", "score", digits(score));
+        levelNoLoseText->text =
+            LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(currentLevel));
+    if (scoreLoseText)
+        scoreLoseText->text =
+            LocalizationHelper::LocalizeParameterizedString("Score", "score", digits(score));
 }
 
 void ButtonCanvas::SubLevelsUpdate() {
@@ -412,7 +427,8 @@ void ButtonCanvas::onCannonSelect(int cannonNum) {
     auto in = [cannonNum](size_t size) { return cannonNum >= 0 && size_t(cannonNum) < size; };
     size_t n = size_t(cannonNum);
     if (cannonTitleText && in(cannonTitles.size())) cannonTitleText->text = cannonTitles[n];
-    if (cannonDescriptionText && in(cannonDescriptions.size())) cannonDescriptionText->text = cannonDescriptions[n];
+    if (cannonDescriptionText && in(cannonDescriptions.size()))
+        cannonDescriptionText->text = cannonDescriptions[n];
     if (cannonImage && in(cannonImages.size())) cannonImage->sprite = cannonImages[n];
     if (!in(cannonTitles.size()) || !in(cannonDescriptions.size()) || !in(cannonImages.size()))
         engine::log::error("ButtonCanvas: no cannon info for index {}", cannonNum);
@@ -430,7 +446,8 @@ void ButtonCanvas::BGColorChange(int textureSet) {
     }
     if (auto* cam = engine::render::Camera::main())
         if (!cam->gameObject().children().empty())
-            if (auto* bg = cam->gameObject().children().front()->getComponent<engine::render::SpriteRenderer>())
+            if (auto* bg =
+                    cam->gameObject().children().front()->getComponent<engine::render::SpriteRenderer>())
                 bg->sprite = engine::render::findTexture(bgs[t]);
     auto blocks = engine::render::findTexture(obstacleTextures[t]);
     for (auto& m : obstacleMaterials)

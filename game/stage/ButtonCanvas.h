@@ -27,7 +27,7 @@ namespace game {
 
 class ButtonCanvas : public engine::Component {
     TUMBRELIX_COMPONENT(ButtonCanvas)
-public:
+  public:
     // ---- Class-wide state
     static engine::storage::ObscuredInt score;
     static engine::Ref<CannonController> player;
@@ -103,7 +103,7 @@ public:
 
     float loseTimerLeft() const { return loseTimerHolder; }
 
-private:
+  private:
     void CheckWin();
     void CheckLose();
     void PostLose();

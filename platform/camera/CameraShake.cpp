@@ -39,7 +39,8 @@ CameraShake* CameraShake::instance() {
 
 void CameraShake::shakeOnce(float magnitude, float roughness, float fadeIn, float fadeOut) {
     seedCounter_ += 17.31f;
-    shakes_.push_back(Shake{magnitude, roughness, std::max(fadeIn, 0.f), std::max(fadeOut, 0.f), 0.f, seedCounter_});
+    shakes_.push_back(
+        Shake{magnitude, roughness, std::max(fadeIn, 0.f), std::max(fadeOut, 0.f), 0.f, seedCounter_});
 }
 
 void CameraShake::removeOffset() {
@@ -64,7 +65,8 @@ void CameraShake::lateUpdate() {
             env = s.fadeOut > 0.f ? 1.f - (s.age - s.fadeIn) / s.fadeOut : 0.f;
         env = std::clamp(env, 0.f, 1.f);
         float tick = s.age * s.roughness;
-        engine::Vec3 n(smoothNoise(tick + s.seed), smoothNoise(tick + s.seed + 101.f), smoothNoise(tick + s.seed + 211.f));
+        engine::Vec3 n(smoothNoise(tick + s.seed), smoothNoise(tick + s.seed + 101.f),
+                       smoothNoise(tick + s.seed + 211.f));
         pos += n * s.magnitude * env * positionInfluence;
         rot += n * s.magnitude * env * rotationInfluence;
     }
@@ -76,6 +78,8 @@ void CameraShake::lateUpdate() {
     t.setLocalRotation(t.localRotation() * rotOffset_);
 }
 
-void CameraShake::onDisable() { removeOffset(); }
+void CameraShake::onDisable() {
+    removeOffset();
+}
 
 }  // namespace platform

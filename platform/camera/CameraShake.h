@@ -13,7 +13,7 @@ namespace platform {
 
 class CameraShake : public engine::Component {
     TUMBRELIX_COMPONENT(CameraShake)
-public:
+  public:
     // How far a shake of magnitude 1 moves (world units) and turns (degrees) the camera.
     engine::Vec3 positionInfluence{0.15f, 0.15f, 0.f};
     engine::Vec3 rotationInfluence{1.f, 1.f, 1.f};
@@ -28,7 +28,7 @@ public:
     void lateUpdate() override;
     void onDisable() override;
 
-private:
+  private:
     struct Shake {
         float magnitude, roughness, fadeIn, fadeOut;
         float age = 0.f;

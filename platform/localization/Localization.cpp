@@ -51,7 +51,8 @@ bool Localization::load(const std::filesystem::path& file, std::string& error) {
         error = e.what();
         return false;
     }
-    if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array() || doc["languages"].empty()) {
+    if (!doc.is_object() || !doc.contains("languages") || !doc["languages"].is_array() ||
+        doc["languages"].empty()) {
         error = shown + ": field 'languages': expected a list of language names";
         return false;
     }
@@ -87,7 +88,8 @@ bool Localization::load(const std::filesystem::path& file, std::string& error) {
     }
     languages_ = std::move(langs);
     terms_ = std::move(terms);
-    if (std::find(languages_.begin(), languages_.end(), current_) == languages_.end()) current_ = languages_[0];
+    if (std::find(languages_.begin(), languages_.end(), current_) == languages_.end())
+        current_ = languages_[0];
     return true;
 }
 
@@ -103,7 +105,8 @@ std::string Localization::translate(const std::string& term) const {
     return term;
 }
 
-std::string Localization::applyParameters(const std::string& text, const std::map<std::string, std::string>& params,
+std::string Localization::applyParameters(const std::string& text,
+                                          const std::map<std::string, std::string>& params,
                                           bool localizeValues) const {
     std::string out;
     out.reserve(text.size());

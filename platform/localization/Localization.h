@@ -13,7 +13,7 @@
 namespace platform {
 
 class Localization {
-public:
+  public:
     static constexpr const char* kLanguageSetting = "LocalizationLanguage";
 
     // The service the game uses; loads the game's terms on first use.
@@ -39,7 +39,7 @@ public:
     // Reads the kept language from the plain store, if it names one of ours.
     void restoreLanguage();
 
-private:
+  private:
     std::vector<std::string> languages_;
     std::map<std::string, std::map<std::string, std::string>> terms_;
     std::string current_;

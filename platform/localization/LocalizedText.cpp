@@ -7,7 +7,9 @@
 
 namespace platform {
 
-TUMBRELIX_DESCRIBE(LocalizedText) { t.field("term", &LocalizedText::term); }
+TUMBRELIX_DESCRIBE(LocalizedText) {
+    t.field("term", &LocalizedText::term);
+}
 
 void LocalizedText::refresh() {
     auto* label = gameObject().getComponent<engine::ui::Text>();

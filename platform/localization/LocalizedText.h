@@ -11,7 +11,7 @@ namespace platform {
 
 class LocalizedText : public engine::Component {
     TUMBRELIX_COMPONENT(LocalizedText)
-public:
+  public:
     std::string term;
     void start() override { refresh(); }
     void lateUpdate() override { refresh(); }

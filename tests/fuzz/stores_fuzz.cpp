@@ -18,7 +18,8 @@ using namespace engine::storage;
 
 constexpr detail::Column kPrefsColumns[] = {{"name", "TEXT", true, 1}, {"value", "", true, 0}};
 constexpr detail::TableShape kPrefsShape{
-    "prefs", kPrefsColumns, "CREATE TABLE prefs (name TEXT NOT NULL PRIMARY KEY, value NOT NULL) WITHOUT ROWID"};
+    "prefs", kPrefsColumns,
+    "CREATE TABLE prefs (name TEXT NOT NULL PRIMARY KEY, value NOT NULL) WITHOUT ROWID"};
 
 const fs::path& pristine() {
     static const fs::path dir = [] {
@@ -48,8 +49,8 @@ std::string hex(const uint8_t* data, size_t size) {
 }
 
 // Rewrites one column of every row with the input's bytes, as a blob.
-void rewriteRows(const fs::path& file, const detail::TableShape& shape, const char* column, const uint8_t* data,
-                 size_t size) {
+void rewriteRows(const fs::path& file, const detail::TableShape& shape, const char* column,
+                 const uint8_t* data, size_t size) {
     detail::Database db;
     std::string why;
     if (db.openFile(file, shape, "fuzz", why) != detail::OpenResult::Ok) return;
@@ -73,14 +74,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0] % 8;
     ++data, --size;
     switch (mode) {
-        case 0: fuzz::writeFile(work / "secure.db", data, size); break;
-        case 1: fuzz::writeFile(work / "prefs.db", data, size); break;
-        case 2: fuzz::writeFile(work / "secure.key", data, size); break;
-        case 3: rewriteRows(work / "secure.db", detail::secure_schema::kShape, "value", data, size); break;
-        case 4: rewriteRows(work / "secure.db", detail::secure_schema::kShape, "name", data, size); break;
-        case 5: rewriteRows(work / "prefs.db", kPrefsShape, "value", data, size); break;
-        case 6: fuzz::writeFile(work / "secure.db.lastgood", data, size), fs::remove(work / "secure.db"); break;
-        default: fuzz::writeFile(work / "prefs.db.lastgood", data, size), fs::remove(work / "prefs.db"); break;
+        case 0:
+            fuzz::writeFile(work / "secure.db", data, size);
+            break;
+        case 1:
+            fuzz::writeFile(work / "prefs.db", data, size);
+            break;
+        case 2:
+            fuzz::writeFile(work / "secure.key", data, size);
+            break;
+        case 3:
+            rewriteRows(work / "secure.db", detail::secure_schema::kShape, "value", data, size);
+            break;
+        case 4:
+            rewriteRows(work / "secure.db", detail::secure_schema::kShape, "name", data, size);
+            break;
+        case 5:
+            rewriteRows(work / "prefs.db", kPrefsShape, "value", data, size);
+            break;
+        case 6:
+            fuzz::writeFile(work / "secure.db.lastgood", data, size), fs::remove(work / "secure.db");
+            break;
+        default:
+            fuzz::writeFile(work / "prefs.db.lastgood", data, size), fs::remove(work / "prefs.db");
+            break;
     }
     Stores s(work);
     for (const auto& e : s.secure().entries()) s.secure().hasKey(e.key);

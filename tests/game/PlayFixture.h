@@ -18,7 +18,7 @@
 #include "tests/game/GameTestSupport.h"
 
 class PlayFixture : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine::assets::setRoot(TUMBRELIX_ASSET_DIR);
         platform::Localization::instance();
@@ -64,12 +64,12 @@ protected:
         press(x, y);
         release();
     }
-    game::CannonController& cannon() { return *world->findWithTag("Player")->getComponent<game::CannonController>(); }
+    game::CannonController& cannon() {
+        return *world->findWithTag("Player")->getComponent<game::CannonController>();
+    }
     engine::GameObject* obj(const std::string& path) { return engine::ui::findAnyObject(*world, path); }
     size_t count(const char* tag) { return world->countWithTag(tag); }
-    int logged(const std::string& text) {
-        return int(std::count(lines.begin(), lines.end(), text));
-    }
+    int logged(const std::string& text) { return int(std::count(lines.begin(), lines.end(), text)); }
     std::string clipOf(const char* path) {
         auto* s = obj(path)->getComponent<engine::audio::AudioSource>();
         return s->clip.name;

@@ -25,7 +25,6 @@
 
 namespace assetgen {
 
-
 namespace {
 
 using engine::Vec2;
@@ -59,7 +58,9 @@ Vec3 mix(Vec3 a, Vec3 b, float t) {
 // ---- Noise ------------------------------------------------------------------------------------
 
 using engine::render::gen::fbm;
-float hash01(int x, int y, uint32_t seed) { return engine::render::gen::hash01(uint32_t(x), uint32_t(y), seed); }
+float hash01(int x, int y, uint32_t seed) {
+    return engine::render::gen::hash01(uint32_t(x), uint32_t(y), seed);
+}
 
 // ---- Shapes and painting ------------------------------------------------------------------
 

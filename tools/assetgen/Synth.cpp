@@ -16,7 +16,7 @@ constexpr float kFs = float(kSampleRate);
 // A small seeded noise source so every run makes the same sounds (the game's random source is
 // left alone: synthesis must not move its sequence).
 class Noise {
-public:
+  public:
     explicit Noise(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
     uint64_t bits() {
         s_ ^= s_ >> 12;
@@ -27,25 +27,25 @@ public:
     float white() { return float(double(bits() >> 11) * (2.0 / 9007199254740992.0) - 1.0); }  // -1..1
     float uniform(float lo, float hi) { return lo + (hi - lo) * 0.5f * (white() + 1.f); }
 
-private:
+  private:
     uint64_t s_;
 };
 
 // One-pole low-pass; the high-pass is what the low-pass takes away.
 class OnePole {
-public:
+  public:
     void setCutoff(float hz) { a_ = 1.f - std::exp(float(-kTau) * std::clamp(hz, 1.f, kFs * 0.45f) / kFs); }
     float lowpass(float x) { return z_ += a_ * (x - z_); }
     float highpass(float x) { return x - lowpass(x); }
 
-private:
+  private:
     float a_ = 1.f;
     float z_ = 0.f;
 };
 
 // Band-pass biquad (constant peak gain), for the bodies of noise hits.
 class BandPass {
-public:
+  public:
     BandPass(float hz, float q) {
         float w = float(kTau) * hz / kFs;
         float alpha = std::sin(w) / (2.f * q);
@@ -64,12 +64,14 @@ public:
         return y;
     }
 
-private:
+  private:
     float b0_, b2_, a1_, a2_;
     float x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
 };
 
-size_t framesOf(double seconds) { return size_t(std::llround(seconds * kSampleRate)); }
+size_t framesOf(double seconds) {
+    return size_t(std::llround(seconds * kSampleRate));
+}
 
 // Smooth 0 -> 1 over `attack` seconds (half a cosine), so nothing starts with a step.
 float rise(float t, float attack) {
@@ -78,7 +80,9 @@ float rise(float t, float attack) {
     return 0.5f - 0.5f * std::cos(float(kTau) * 0.5f * t / attack);
 }
 
-float midiHz(int note) { return 440.f * std::pow(2.f, float(note - 69) / 12.f); }
+float midiHz(int note) {
+    return 440.f * std::pow(2.f, float(note - 69) / 12.f);
+}
 
 // A point turning at a steady rate: sine and cosine of a running phase with two multiplies a
 // sample instead of a call each. Renormalized now and then so rounding cannot grow it.
@@ -167,7 +171,7 @@ struct Pan {
 // A stereo buffer that wraps: whatever rings past the end sounds again at the start, so the loop
 // joins without a seam.
 class LoopBuffer {
-public:
+  public:
     explicit LoopBuffer(size_t frames) : l_(frames, 0.f), r_(frames, 0.f) {}
     size_t frames() const { return l_.size(); }
     void mix(size_t frame, const std::vector<float>& sound, float gain, float pan) {
@@ -182,7 +186,7 @@ public:
     const std::vector<float>& left() const { return l_; }
     const std::vector<float>& right() const { return r_; }
 
-private:
+  private:
     std::vector<float> l_, r_;
 };
 
@@ -245,7 +249,7 @@ std::vector<float> renderNote(const Voice& v, float hz, float length) {
 
 // Notes come back again and again (same voice, pitch and length): each is made once.
 class NoteCache {
-public:
+  public:
     const std::vector<float>& get(const Voice& v, int midi, float length) {
         auto key = std::make_tuple(&v, midi, framesOf(length));
         auto it = notes_.find(key);
@@ -253,7 +257,7 @@ public:
         return it->second;
     }
 
-private:
+  private:
     std::map<std::tuple<const Voice*, int, size_t>, std::vector<float>> notes_;
 };
 

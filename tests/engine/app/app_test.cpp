@@ -18,7 +18,7 @@ namespace {
 
 class Clicky : public Component {
     TUMBRELIX_COMPONENT(Clicky)
-public:
+  public:
     int clicks = 0;
     std::string title;
     void click() { ++clicks; }
@@ -32,7 +32,7 @@ TUMBRELIX_DESCRIBE(Clicky) {
 // Notes the frames in which the pointer went down and up.
 class PointerWatcher : public Component {
     TUMBRELIX_COMPONENT(PointerWatcher)
-public:
+  public:
     std::vector<long> downs, ups;
     Vec2 at{0.f};
     void update() override {
@@ -50,7 +50,7 @@ TUMBRELIX_DESCRIBE(PointerWatcher) {}
 [[maybe_unused]] const bool g_registered = (Clicky::staticType(), PointerWatcher::staticType(), true);
 
 class Runner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
               ("tumbrelix-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
@@ -81,9 +81,11 @@ protected:
 }  // namespace
 
 TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
-    std::vector<app::ExtraOption> extras{{"bench", "NAME", "benchmark"}, {"autoplay", "", "bot"}, {"runs", "N", "runs", true}};
-    const char* argv[] = {"tumbrelix", "--headless", "--fps", "30",       "--frames",  "12",     "--seed", "9",
-                          "--window",  "800x600",    "--bench", "tower", "--autoplay", "--script", "-"};
+    std::vector<app::ExtraOption> extras{
+        {"bench", "NAME", "benchmark"}, {"autoplay", "", "bot"}, {"runs", "N", "runs", true}};
+    const char* argv[] = {"tumbrelix", "--headless", "--fps",      "30",       "--frames",
+                          "12",        "--seed",     "9",          "--window", "800x600",
+                          "--bench",   "tower",      "--autoplay", "--script", "-"};
     app::Options o;
     ASSERT_EQ(app::parseOptions(int(std::size(argv)), argv, extras, o), "");
     EXPECT_TRUE(o.headless);
@@ -101,10 +103,11 @@ TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
         std::vector<const char*> args;
         const char* says;
     };
-    for (const Bad& b : {Bad{{"--fps", "0"}, "--fps"}, Bad{{"--frames", "-3"}, "--frames"},
-                         Bad{{"--window", "big"}, "--window"}, Bad{{"--seed"}, "--seed"},
-                         Bad{{"--bench"}, "--bench needs NAME"}, Bad{{"--fly"}, "unknown option '--fly'"},
-                         Bad{{"--runs", "abc"}, "--runs needs a whole number"}, Bad{{"--runs", "0"}, "not '0'"}}) {
+    for (const Bad& b :
+         {Bad{{"--fps", "0"}, "--fps"}, Bad{{"--frames", "-3"}, "--frames"},
+          Bad{{"--window", "big"}, "--window"}, Bad{{"--seed"}, "--seed"},
+          Bad{{"--bench"}, "--bench needs NAME"}, Bad{{"--fly"}, "unknown option '--fly'"},
+          Bad{{"--runs", "abc"}, "--runs needs a whole number"}, Bad{{"--runs", "0"}, "not '0'"}}) {
         std::vector<const char*> av{"tumbrelix"};
         av.insert(av.end(), b.args.begin(), b.args.end());
         app::Options bad;
@@ -117,14 +120,15 @@ TEST_F(Runner, DumpReadsFieldsTagsActivityAndStores) {
     storage::stores().plain().setInt("TimesLaunched", 3);
     storage::stores().secure().setInt("LevelSet", 4);
     storage::stores().secure().setBool("FirstTimeBonus", false);
-    ASSERT_EQ(script("set secure:IAPBomb 3\nset secure:Rated true\nset pref:Launches 2\n"
-                     "frames 2\n"
-                     "click Panel/Button\n"
-                     "dump Panel:Clicky.title Button:Clicky.clicks tag:Views active:Closed pref:TimesLaunched "
-                     "secure:LevelSet secure:FirstTimeBonus secure:Missing\n"
-                     "dump Panel:Clicky\n"
-                     "prefs\n"),
-              0);
+    ASSERT_EQ(
+        script("set secure:IAPBomb 3\nset secure:Rated true\nset pref:Launches 2\n"
+               "frames 2\n"
+               "click Panel/Button\n"
+               "dump Panel:Clicky.title Button:Clicky.clicks tag:Views active:Closed pref:TimesLaunched "
+               "secure:LevelSet secure:FirstTimeBonus secure:Missing\n"
+               "dump Panel:Clicky\n"
+               "prefs\n"),
+        0);
     ASSERT_EQ(out.size(), 3u);
     auto first = nlohmann::json::parse(out[0]);
     EXPECT_EQ(first["Panel:Clicky.title"], "Main");

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/Engine.h"
 #include "engine/audio/MixerSettings.h"
 #include "engine/audio/MusicPlayer.h"
-#include "engine/audio/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -36,7 +36,7 @@ struct LogCatcher {
 };
 
 class AudioWorld : public ::testing::Test {
-protected:
+  protected:
     engine::World world;
     engine::audio::Engine& audio = engine::audio::Engine::of(world);
     engine::audio::NullBackend& out = *audio.nullBackend();

@@ -12,13 +12,15 @@ using namespace engine::audio;
 using audiotest::LogCatcher;
 
 TEST(ClipFiles, KnownByNameReadOnceAndTheFirstFolderWins) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / ("clip-files-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::path(::testing::TempDir()) / ("clip-files-" + std::to_string(::getpid()));
     const auto artist = dir / "artist", generated = dir / "generated";
     std::filesystem::create_directories(artist);
     std::filesystem::create_directories(generated);
     std::string error;
     ASSERT_TRUE(assetgen::writeWav(artist / "knock.wav", AudioClip{"knock", 1, 22050, {0, 900, 0}}, error));
-    ASSERT_TRUE(assetgen::writeWav(generated / "knock.wav", AudioClip{"knock", 2, 44100, {0, 0, 5, 5}}, error));
+    ASSERT_TRUE(
+        assetgen::writeWav(generated / "knock.wav", AudioClip{"knock", 2, 44100, {0, 0, 5, 5}}, error));
     ASSERT_TRUE(assetgen::writeWav(generated / "tick.wav", AudioClip{"tick", 1, 44100, {0, 1}}, error));
     std::ofstream(generated / "broken.wav") << "RIFF but not really";
 

@@ -19,9 +19,13 @@ struct Expected {
     bool loops;
 };
 
-void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
+void PrintTo(const Expected& e, std::ostream* os) {
+    *os << e.name;
+}
 
-double dbfs(double level) { return 20.0 * std::log10(std::max(level, 1e-9) / 32767.0); }
+double dbfs(double level) {
+    return 20.0 * std::log10(std::max(level, 1e-9) / 32767.0);
+}
 
 class BuiltinClips : public ::testing::TestWithParam<Expected> {};
 

@@ -16,7 +16,7 @@ namespace {
 
 // Sets SDL's audio driver for one test and puts back what was there.
 class AudioDriver {
-public:
+  public:
     explicit AudioDriver(const char* driver) {
         if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old;
         setenv("SDL_AUDIODRIVER", driver, 1);
@@ -28,7 +28,7 @@ public:
             unsetenv("SDL_AUDIODRIVER");
     }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 

@@ -18,7 +18,7 @@ std::vector<std::string>& journal();
 
 class Recorder : public engine::Component {
     TUMBRELIX_COMPONENT(Recorder)
-public:
+  public:
     explicit Recorder(std::string l = "r") : label(std::move(l)) {}
     std::string label;
     int hits = 0;
@@ -49,7 +49,7 @@ public:
 // Fields of every kind a data file can set.
 class Settings : public engine::Component {
     TUMBRELIX_COMPONENT(Settings)
-public:
+  public:
     enum class Mode { Easy, Hard };
     int count = 0;
     float speed = 1.f;

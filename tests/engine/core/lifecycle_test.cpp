@@ -12,18 +12,16 @@ using Journal = std::vector<std::string>;
 namespace {
 
 class Lifecycle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { journal().clear(); }
     World world;
-    Recorder& add(GameObject& o, const std::string& label) {
-        return o.addComponent<Recorder>(label);
-    }
+    Recorder& add(GameObject& o, const std::string& label) { return o.addComponent<Recorder>(label); }
 };
 
 // Records what it sees of the world in its own start, to check the order across objects.
 class SpawnsInUpdate : public Component {
     TUMBRELIX_COMPONENT(SpawnsInUpdate)
-public:
+  public:
     void update() override {
         if (done) return;
         done = true;

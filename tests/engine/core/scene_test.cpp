@@ -16,7 +16,7 @@ using coretest::Settings;
 namespace {
 
 class Scenes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
         journal().clear();
@@ -39,7 +39,9 @@ const std::filesystem::path& scratch() {
     return dir.path;
 }
 
-bool near(Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; }
+bool near(Vec3 a, Vec3 b) {
+    return glm::length(a - b) < 1e-4f;
+}
 
 }  // namespace
 
@@ -79,12 +81,12 @@ TEST_F(Scenes, NestedTemplatesWithOverrides) {
     EXPECT_TRUE(near(tower->transform().position(), {10, 0, 0}));
     auto* s = tower->getComponent<Settings>();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->count, 9);                                   // overridden field
-    EXPECT_EQ(s->target.get(), world.find("Tower2/Top"));     // template-internal reference
+    EXPECT_EQ(s->count, 9);                                // overridden field
+    EXPECT_EQ(s->target.get(), world.find("Tower2/Top"));  // template-internal reference
     EXPECT_EQ(s->recorder->label, "crate");
-    EXPECT_EQ(tower->getComponents<Settings>().size(), 1u);   // matched, not added twice
+    EXPECT_EQ(tower->getComponents<Settings>().size(), 1u);  // matched, not added twice
     EXPECT_EQ(world.find("Tower2/Top")->getComponent<Recorder>()->label, "top");
-    EXPECT_NE(world.find("Tower2/Flag"), nullptr);            // appended child
+    EXPECT_NE(world.find("Tower2/Flag"), nullptr);  // appended child
     EXPECT_EQ(tower->children().size(), 3u);
     EXPECT_TRUE(near(world.find("Tower2/Top")->transform().position(), {10, 1.5f, 0}));
     EXPECT_EQ(world.countWithTag("Obstacles"), 2u);
@@ -255,30 +257,41 @@ TEST_P(BadScenes, AreRejectedNamingFileObjectAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BadScenes,
     ::testing::Values(
-        BadFile{"component", R"({"objects":[{"name":"A","children":[{"name":"Inner",
+        BadFile{"component",
+                R"({"objects":[{"name":"A","children":[{"name":"Inner",
                  "components":[{"type":"Nope"}]}]}]})",
                 {"tumbrelix-bad-component.json", "A/Inner", "'Nope'", "unknown component"}},
-        BadFile{"field", R"({"objects":[{"name":"A","components":[{"type":"Settings","cout":1}]}]})",
+        BadFile{"field",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","cout":1}]}]})",
                 {"object 'A'", "component 'Settings'", "field 'cout'", "unknown field"}},
-        BadFile{"objfield", R"({"objects":[{"name":"A","postion":[0,0,0]}]})", {"object 'A'", "field 'postion'"}},
-        BadFile{"type", R"({"objects":[{"name":"A","components":[{"type":"Settings","count":"three"}]}]})",
+        BadFile{
+            "objfield", R"({"objects":[{"name":"A","postion":[0,0,0]}]})", {"object 'A'", "field 'postion'"}},
+        BadFile{"type",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","count":"three"}]}]})",
                 {"object 'A'", "field 'count'", "whole number"}},
-        BadFile{"vector", R"({"objects":[{"name":"A","position":[0,1]}]})", {"field 'position'", "3 numbers"}},
-        BadFile{"enum", R"({"objects":[{"name":"A","components":[{"type":"Settings","mode":"Medium"}]}]})",
+        BadFile{
+            "vector", R"({"objects":[{"name":"A","position":[0,1]}]})", {"field 'position'", "3 numbers"}},
+        BadFile{"enum",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","mode":"Medium"}]}]})",
                 {"field 'mode'", "Easy, Hard"}},
-        BadFile{"ref", R"({"objects":[{"name":"A","components":[{"type":"Settings",
+        BadFile{"ref",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings",
                  "target":{"ref":"A/Missing"}}]}]})",
                 {"object 'A'", "field 'target'", "dangling reference 'A/Missing'"}},
-        BadFile{"reftype", R"({"objects":[{"name":"A","components":[{"type":"Settings",
+        BadFile{"reftype",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings",
                  "recorder":{"ref":"A"}}]}]})",
                 {"field 'recorder'", "has no Recorder"}},
-        BadFile{"template", R"({"objects":[{"name":"A","children":[{"template":"blocks/none"}]}]})",
+        BadFile{"template",
+                R"({"objects":[{"name":"A","children":[{"template":"blocks/none"}]}]})",
                 {"object 'A/blocks/none'", "field 'template'", "missing template 'blocks/none'"}},
         BadFile{"climb", R"({"objects":[{"template":"../scenes/main"}]})", {"not a valid template name"}},
         BadFile{"loop", R"({"objects":[{"template":"loop"}]})", {"contains itself"}},
-        BadFile{"fieldtemplate", R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"x"}]}]})",
+        BadFile{"fieldtemplate",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"x"}]}]})",
                 {"field 'spawn'", "missing template 'x'"}},
-        BadFile{"event", R"({"objects":[{"name":"A","components":[{"type":"Settings",
+        BadFile{"event",
+                R"({"objects":[{"name":"A","components":[{"type":"Settings",
                  "onPress":[{"target":{"ref":"A"},"method":"Fly"}]}]}]})",
                 {"field 'onPress[0]'", "no method 'Fly'"}},
         BadFile{"json", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", {"not valid JSON", "line 2"}},

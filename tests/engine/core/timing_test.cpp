@@ -15,7 +15,7 @@ namespace {
 
 class Ticker : public Component {
     TUMBRELIX_COMPONENT(Ticker)
-public:
+  public:
     std::vector<double> wakes;  // game time of each resume
     int fixedSteps = 0;
     void fixedUpdate() override { ++fixedSteps; }
@@ -71,7 +71,8 @@ TEST_P(TimeScales, DelayedCallsRoutinesAndFixedStepsFollowScaledTime) {
         EXPECT_EQ(r.hits, 4);  // 0.5, 1.0, 1.5, 2.0
         EXPECT_EQ(t.wakes.size(), 3u);
     }
-    for (size_t i = 0; i < t.wakes.size(); ++i) EXPECT_NEAR(t.wakes[i], 0.5 * double(i + 1), 1.0 / 60 * scale + 1e-6);
+    for (size_t i = 0; i < t.wakes.size(); ++i)
+        EXPECT_NEAR(t.wakes[i], 0.5 * double(i + 1), 1.0 / 60 * scale + 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TimeScales, ::testing::Values(0.f, 1.f, 2.f));

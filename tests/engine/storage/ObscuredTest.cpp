@@ -39,15 +39,17 @@ struct IntOp {
 
 // One row per operator: the exact result in int64, and the operator applied with ObscuredInt on both sides,
 // on the left, on the right, and as compound assignment.
-#define INT_OP(OP, DIVIDES, SHIFTS)                                                            \
-    IntOp{#OP,                                                                                 \
+#define INT_OP(OP, DIVIDES, SHIFTS)                                                    \
+    IntOp {                                                                            \
+#OP,                                                                                 \
           DIVIDES,                                                                             \
           SHIFTS,                                                                              \
           [](int64_t a, int64_t b) -> int64_t { return a OP b; },                              \
           [](ObscuredInt a, ObscuredInt b) -> int32_t { return a OP b; },                      \
           [](ObscuredInt a, int32_t b) -> int32_t { return a OP b; },                          \
           [](int32_t a, ObscuredInt b) -> int32_t { return a OP b; },                          \
-          [](ObscuredInt a, int32_t b) -> int32_t { return a OP##= b; }}
+          [](ObscuredInt a, int32_t b) -> int32_t { return a OP##= b; } \
+    }
 
 const IntOp kIntOps[] = {
     INT_OP(+, false, false), INT_OP(-, false, false), INT_OP(*, false, false), INT_OP(/, true, false),

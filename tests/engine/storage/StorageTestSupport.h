@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // A new empty folder under the system temp folder, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "tumbrelix-storage-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -33,13 +33,13 @@ public:
     const fs::path& path() const { return path_; }
     fs::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
 // Catches every log line while alive.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         engine::log::setSink([this](engine::LogLevel level, std::string_view text) {
             std::lock_guard lock(mutex_);
@@ -71,7 +71,7 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::pair<engine::LogLevel, std::string>> lines_;
 };
@@ -96,7 +96,7 @@ inline std::vector<fs::path> filesStartingWith(const fs::path& dir, std::string_
 
 // A plain SQLite connection to a store's file, for editing it the way someone outside the game would.
 class RawDb {
-public:
+  public:
     explicit RawDb(const fs::path& p) {
         if (sqlite3_open(p.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << p;
     }
@@ -130,7 +130,7 @@ public:
         sqlite3_finalize(s);
     }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 

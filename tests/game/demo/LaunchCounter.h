@@ -11,14 +11,14 @@ namespace game {
 
 class LaunchCounter : public engine::Component {
     TUMBRELIX_COMPONENT(LaunchCounter)
-public:
+  public:
     engine::Ref<Spinner> spinner;
     int launches = 0;
 
     void start() override;
     void update() override;
 
-private:
+  private:
     int best_ = 0;
 };
 

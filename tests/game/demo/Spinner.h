@@ -8,7 +8,7 @@ namespace game {
 
 class Spinner : public engine::Component {
     TUMBRELIX_COMPONENT(Spinner)
-public:
+  public:
     float speed = 90.f;  // degrees per second of game time
     float angle = 0.f;   // total degrees turned
     int turns = 0;

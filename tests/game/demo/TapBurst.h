@@ -9,7 +9,7 @@ namespace game {
 
 class TapBurst : public engine::Component {
     TUMBRELIX_COMPONENT(TapBurst)
-public:
+  public:
     engine::Template burst;
     float missDepth = 15.f;  // how far in front of the camera a tap that hits nothing bursts
 

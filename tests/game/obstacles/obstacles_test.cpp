@@ -4,10 +4,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/ui/Button.h"
-#include "game/obstacles/GlassPieces.h"
 #include "game/obstacles/BallHitEffect.h"
 #include "game/obstacles/BoomHitEffect.h"
 #include "game/obstacles/Boomerang.h"
+#include "game/obstacles/GlassPieces.h"
 #include "game/obstacles/Shrink.h"
 
 using namespace engine;
@@ -37,7 +37,7 @@ Collision touch(GameObject& other) {
 }  // namespace
 
 class Zones : public PlayFixture {
-protected:
+  protected:
     void SetUp() override {
         PlayFixture::SetUp();
         auto& canvas = *world->findWithTag("ButtonCanvas");
@@ -144,7 +144,8 @@ TEST_F(PlayFixture, ABallBurstsABarrelAndSparksOnceOnObstacles) {
 TEST_F(PlayFixture, TheBombSpendsOneAndBlastsEveryObstacleTwiceForTwoPresses) {
     stores->secure().setInt("IAPBomb", 2);
     std::vector<GameObject*> blocks;
-    for (int i = 0; i < 4; ++i) blocks.push_back(&block(*world, "Block" + std::to_string(i), {float(i) * 2 - 3, 0.5f, 0}));
+    for (int i = 0; i < 4; ++i)
+        blocks.push_back(&block(*world, "Block" + std::to_string(i), {float(i) * 2 - 3, 0.5f, 0}));
     for (auto* b : blocks) b->getComponent<physics::RigidBody>()->setUseGravity(false);
     frame();
     cannon().HitBoom();
@@ -164,7 +165,8 @@ TEST_F(PlayFixture, TheBombSpendsOneAndBlastsEveryObstacleTwiceForTwoPresses) {
     EXPECT_EQ(count("Effect"), 4u);
     EXPECT_EQ(engine::input::current().vibrations() > 0, true);
     frame();
-    for (auto* b : blocks) EXPECT_GT(glm::length(b->getComponent<physics::RigidBody>()->velocity()), 0.1f) << b->name();
+    for (auto* b : blocks)
+        EXPECT_GT(glm::length(b->getComponent<physics::RigidBody>()->velocity()), 0.1f) << b->name();
     ASSERT_NE(world->find("Bomb"), nullptr);
     seconds(0.5f);
     EXPECT_EQ(logged("4Lenght"), 4);
@@ -202,8 +204,9 @@ TEST_F(PlayFixture, TheDroppedBombBlastsFromWhatItTouched) {
     auto& ground = block(*world, "Ground", {0, 0, 0}, "Untagged");
     bombObj.getComponent<game::BoomHitEffect>()->onCollisionEnter(touch(ground));
     frame();
-    EXPECT_GT(a.getComponent<physics::RigidBody>()->velocity().x, 0.f);      // away from the ground
-    EXPECT_LT(glm::length(later.getComponent<physics::RigidBody>()->velocity()), 1e-3f);  // came after the bomb
+    EXPECT_GT(a.getComponent<physics::RigidBody>()->velocity().x, 0.f);  // away from the ground
+    EXPECT_LT(glm::length(later.getComponent<physics::RigidBody>()->velocity()),
+              1e-3f);                // came after the bomb
     EXPECT_EQ(count("Effect"), 2u);  // at the bomb and at A
     EXPECT_EQ(world->find("Bomb"), nullptr);
 }
@@ -215,8 +218,9 @@ TEST_F(PlayFixture, TheBoomerangNameTestIsCaseSensitive) {
         const char* name;
         bool pushed;
     };
-    for (const Case& c : {Case{"Boomerang", true}, Case{"Boomerang(Clone)", true}, Case{"BigBoomerangBlock", true},
-                          Case{"boomerang", false}, Case{"BOOMERANG", false}}) {
+    for (const Case& c :
+         {Case{"Boomerang", true}, Case{"Boomerang(Clone)", true}, Case{"BigBoomerangBlock", true},
+          Case{"boomerang", false}, Case{"BOOMERANG", false}}) {
         auto& o = block(*world, c.name, {0, 10, 0}, "Untagged");
         o.getComponent<physics::RigidBody>()->setUseGravity(false);
         frame();

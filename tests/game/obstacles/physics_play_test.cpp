@@ -28,7 +28,7 @@ TEST_F(GameFixture, ABallSparksAndSoundsOnTheBlockItBreaksOrKnocks) {
     for (const char* block : {"blocks/glass", "blocks/cube"}) {
         SCOPED_TRACE(block);
         GameObject& target = spawn(block, {0.f, 0.5f, -16.f});  // made first, as a level's blocks are
-        const Handle targetHandle = target.handle();  // the glass may be gone by the end
+        const Handle targetHandle = target.handle();            // the glass may be gone by the end
         GameObject& ball = spawn("balls/ball1", {0.f, 0.7f, -12.f});
         auto& sounds = ball.addComponent<SoundCounter>();
         frames(1);

@@ -9,8 +9,8 @@
 #include "engine/storage/Stores.h"
 #include "engine/ui/Automation.h"
 #include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
 #include "game/presentation/LocalizationHelper.h"
+#include "game/stage/ButtonCanvas.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
@@ -23,7 +23,7 @@ using game::CannonController;
 namespace {
 
 class Stage : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         assets::setRoot(TUMBRELIX_ASSET_DIR);
         platform::Localization::instance();  // the game's terms
@@ -59,7 +59,9 @@ protected:
     void seconds(float s) { frame(int(s * 60 + 0.5f)); }
     ButtonCanvas& bc() { return *world->findWithTag("ButtonCanvas")->getComponent<ButtonCanvas>(); }
     CannonController& cannon() { return *ButtonCanvas::player; }
-    ui::AnimatedView& view(const char* name) { return *obj(std::string("Canvas/") + name)->getComponent<ui::AnimatedView>(); }
+    ui::AnimatedView& view(const char* name) {
+        return *obj(std::string("Canvas/") + name)->getComponent<ui::AnimatedView>();
+    }
     std::string text(const char* path) {
         return obj(std::string("Canvas/") + path)->getComponent<ui::Text>()->text;
     }
@@ -460,7 +462,8 @@ TEST_F(Stage, TextsGoThroughTheLocalizationService) {
     frame();
     EXPECT_EQ(text("Lose/Score"), "SCORE : 17");
     EXPECT_EQ(text("Menu/Level"), "NIVEAU 6");
-    EXPECT_EQ(game::LocalizationHelper::LocalizeParameterizedString("NO BALLS", "balls", "3"), "PLUS DE BOULETS");
+    EXPECT_EQ(game::LocalizationHelper::LocalizeParameterizedString("NO BALLS", "balls", "3"),
+              "PLUS DE BOULETS");
     platform::Localization::instance().setLanguage("English");
 }
 
