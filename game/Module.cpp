@@ -1,6 +1,12 @@
 // Registering the game's component types, in one call.
 #include "game/Module.h"
 
+#include "engine/audio/Module.h"
+#include "engine/physics/Module.h"
+#include "engine/render/Module.h"
+#include "engine/ui/Module.h"
+#include "platform/Module.h"
+
 #include "game/cannon/CannonController.h"
 #include "game/obstacles/BallHitEffect.h"
 #include "game/obstacles/BoomHitEffect.h"
@@ -32,6 +38,15 @@ void registerModule() {
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();
+}
+
+void registerWithItsModules() {
+    engine::physics::registerModule();
+    engine::audio::registerModule();
+    engine::render::registerModule();
+    engine::ui::registerModule();
+    platform::registerModule();
+    registerModule();
 }
 
 }  // namespace game

@@ -6,17 +6,12 @@
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
 #include "engine/audio/Engine.h"
-#include "engine/audio/Module.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/physics/Module.h"
-#include "engine/render/Module.h"
 #include "engine/ui/Automation.h"
-#include "engine/ui/Module.h"
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
-#include "platform/Module.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -60,16 +55,6 @@ void installAutomation(engine::app::App& app) {
         });
 }
 
-// Every type a scene or template file may name, and the window backend: once, before anything loads.
-void registerModules() {
-    engine::physics::registerModule();
-    engine::audio::registerModule();
-    engine::render::registerModule();
-    engine::ui::registerModule();
-    platform::registerModule();
-    game::registerModule();
-}
-
 // The game's own scene; any other runs only when asked for with --scene.
 const char* const kGameScene = "game";
 
@@ -100,7 +85,7 @@ int runBench(const engine::app::Options& options) {
 
 int main(int argc, char** argv) {
     using namespace engine;
-    registerModules();
+    game::registerWithItsModules();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},

@@ -5,15 +5,10 @@
 #include <sys/resource.h>
 
 #include "engine/app/App.h"
-#include "engine/audio/Module.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "engine/physics/Module.h"
-#include "engine/render/Module.h"
-#include "engine/ui/Module.h"
 #include "game/Module.h"
 #include "game/presentation/GameLook.h"
-#include "platform/Module.h"
 
 using namespace engine;
 
@@ -100,12 +95,7 @@ BENCHMARK(BM_HeadlessRunnerPeakMemory)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv) {
     // What the game's main registers, for the headless runner's scene.
-    physics::registerModule();
-    audio::registerModule();
-    render::registerModule();
-    ui::registerModule();
-    platform::registerModule();
-    game::registerModule();
+    game::registerWithItsModules();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

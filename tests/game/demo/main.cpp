@@ -4,15 +4,10 @@
 
 #include "engine/app/App.h"
 #include "engine/audio/Engine.h"
-#include "engine/audio/Module.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/physics/Module.h"
-#include "engine/render/Module.h"
-#include "engine/ui/Module.h"
 #include "game/Module.h"
 #include "game/presentation/GameLook.h"
-#include "platform/Module.h"
 #include "tests/game/demo/LaunchCounter.h"
 #include "tests/game/demo/Spinner.h"
 #include "tests/game/demo/TapBurst.h"
@@ -21,12 +16,7 @@ namespace {
 
 // What the game registers, and the demo's own component types, which its scene names.
 void registerDemoTypes() {
-    engine::physics::registerModule();
-    engine::audio::registerModule();
-    engine::render::registerModule();
-    engine::ui::registerModule();
-    platform::registerModule();
-    game::registerModule();
+    game::registerWithItsModules();
     game::Spinner::staticType();
     game::TapBurst::staticType();
     game::LaunchCounter::staticType();
