@@ -111,6 +111,23 @@ void checkRange(const Json& j, double lo, double hi, bool whole, LoadContext& c)
         failExpected(c, fmt::format("{} from {} to {}", whole ? "a whole number" : "a number", lo, hi), j);
 }
 
+void checkLowerBound(const Json& j, double lo, bool strict, LoadContext& c) {
+    bool ok = j.is_number();
+    if (ok) {
+        double d = j.get<double>();
+        ok = strict ? d > lo : d >= lo;
+    }
+    if (!ok)
+        failExpected(
+            c, strict ? fmt::format("a number above {}", lo) : fmt::format("a number of {} or more", lo), j);
+}
+
+void checkEachAbove(const Json& j, size_t n, double lo, LoadContext& c) {
+    bool ok = j.is_array() && j.size() == n;
+    for (size_t i = 0; ok && i < n; ++i) ok = j[i].is_number() && j[i].get<double>() > lo;
+    if (!ok) failExpected(c, fmt::format("{} numbers above {}", n == 3 ? "three" : std::to_string(n), lo), j);
+}
+
 void checkMinSize(const Json& j, size_t n, const std::string& what, LoadContext& c) {
     if (!j.is_array()) failExpected(c, fmt::format("a list of at least {} {}", n, what), j);
     if (j.size() < n) c.fail(fmt::format("expected at least {} {}, found {}", n, what, j.size()));

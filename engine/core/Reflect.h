@@ -121,6 +121,8 @@ inline const char* typeName(const Json& j) {
 float toFloat(const Json& j, const LoadContext& c, const std::string& what);
 // The limits a describe function can put on a field (see TypeBuilder::range and minSize).
 void checkRange(const Json& j, double lo, double hi, bool whole, LoadContext& c);
+void checkLowerBound(const Json& j, double lo, bool strict, LoadContext& c);
+void checkEachAbove(const Json& j, size_t n, double lo, LoadContext& c);
 void checkMinSize(const Json& j, size_t n, const std::string& what, LoadContext& c);
 }  // namespace detail
 
@@ -358,6 +360,17 @@ class TypeBuilder {
         });
         return *this;
     }
+    // A number field that must be above `lo` (a mass, a radius) or at least `lo` (drag, friction).
+    TypeBuilder& above(double lo) { return lowerBound(lo, true); }
+    TypeBuilder& atLeast(double lo) { return lowerBound(lo, false); }
+    // A vector field (Vec3) every part of which must be above `lo` (a box's size).
+    TypeBuilder& eachAbove(double lo) {
+        wrapLast([lo](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+            detail::checkEachAbove(j, 3, lo, ctx);
+            inner(c, j, ctx);
+        });
+        return *this;
+    }
     // A list field that needs at least `n` entries, none of them null; `what` names the entries in
     // the message ("expected at least 4 level templates, found 2").
     TypeBuilder& minSize(size_t n, std::string what = "entries") {
@@ -405,6 +418,14 @@ class TypeBuilder {
     }
 
   private:
+    TypeBuilder& lowerBound(double lo, bool strict) {
+        assert(lastNumber_ && "above() and atLeast() follow a number field");
+        wrapLast([lo, strict](auto& inner, Component& c, const Json& j, LoadContext& ctx) {
+            detail::checkLowerBound(j, lo, strict, ctx);
+            inner(c, j, ctx);
+        });
+        return *this;
+    }
     template <class W>
     void wrapLast(W wrap) {
         assert(!info_.fields.empty() && "a field limit follows a field");

@@ -33,8 +33,8 @@ bool acceptSize(const Vec3& s, const Component& c) {
 TUMBRELIX_DESCRIBE(Collider) {
     t.property<bool>("isTrigger", &Collider::isTrigger, &Collider::setIsTrigger);
     t.property<Vec3>("center", &Collider::center, &Collider::setCenter);
-    t.property<detail::NonNegative>("friction", &Collider::frictionField, &Collider::setFrictionField);
-    t.property<detail::UnitInterval>("bounciness", &Collider::bouncinessField, &Collider::setBouncinessField);
+    t.property<float>("friction", &Collider::friction, &Collider::setFriction).atLeast(0);
+    t.property<float>("bounciness", &Collider::bounciness, &Collider::setBounciness).range(0, 1);
 }
 
 void Collider::setFriction(float f) {
@@ -49,22 +49,9 @@ void Collider::setBounciness(float b) {
     materialChanged();
 }
 
-detail::NonNegative Collider::frictionField() const {
-    return {friction_};
-}
-void Collider::setFrictionField(detail::NonNegative v) {
-    setFriction(v.value);
-}
-detail::UnitInterval Collider::bouncinessField() const {
-    return {bounciness_};
-}
-void Collider::setBouncinessField(detail::UnitInterval v) {
-    setBounciness(v.value);
-}
-
 TUMBRELIX_DESCRIBE(BoxCollider) {
     t.base(Collider::staticType());
-    t.property<detail::PositiveVec3>("size", &BoxCollider::sizeField, &BoxCollider::setSizeField);
+    t.property<Vec3>("size", &BoxCollider::size, &BoxCollider::setSize).eachAbove(0);
 }
 
 void BoxCollider::setSize(const Vec3& s) {
@@ -72,28 +59,16 @@ void BoxCollider::setSize(const Vec3& s) {
     size_ = s;
     shapeChanged();
 }
-detail::PositiveVec3 BoxCollider::sizeField() const {
-    return {size_};
-}
-void BoxCollider::setSizeField(detail::PositiveVec3 v) {
-    setSize(v.value);
-}
 
 TUMBRELIX_DESCRIBE(SphereCollider) {
     t.base(Collider::staticType());
-    t.property<detail::Positive>("radius", &SphereCollider::radiusField, &SphereCollider::setRadiusField);
+    t.property<float>("radius", &SphereCollider::radius, &SphereCollider::setRadius).above(0);
 }
 
 void SphereCollider::setRadius(float r) {
     if (!accept(positive(r), *this, "radius", r)) return;
     radius_ = r;
     shapeChanged();
-}
-detail::Positive SphereCollider::radiusField() const {
-    return {radius_};
-}
-void SphereCollider::setRadiusField(detail::Positive v) {
-    setRadius(v.value);
 }
 
 void AxialCollider::setRadius(float r) {
@@ -106,29 +81,17 @@ void AxialCollider::setHeight(float h) {
     height_ = h;
     shapeChanged();
 }
-detail::Positive AxialCollider::radiusField() const {
-    return {radius_};
-}
-void AxialCollider::setRadiusField(detail::Positive v) {
-    setRadius(v.value);
-}
-detail::Positive AxialCollider::heightField() const {
-    return {height_};
-}
-void AxialCollider::setHeightField(detail::Positive v) {
-    setHeight(v.value);
-}
 
 TUMBRELIX_DESCRIBE(CylinderCollider) {
     t.base(Collider::staticType());
-    t.property<detail::Positive>("radius", &CylinderCollider::radiusField, &CylinderCollider::setRadiusField);
-    t.property<detail::Positive>("height", &CylinderCollider::heightField, &CylinderCollider::setHeightField);
+    t.property<float>("radius", &CylinderCollider::radius, &CylinderCollider::setRadius).above(0);
+    t.property<float>("height", &CylinderCollider::height, &CylinderCollider::setHeight).above(0);
 }
 
 TUMBRELIX_DESCRIBE(CapsuleCollider) {
     t.base(Collider::staticType());
-    t.property<detail::Positive>("radius", &CapsuleCollider::radiusField, &CapsuleCollider::setRadiusField);
-    t.property<detail::Positive>("height", &CapsuleCollider::heightField, &CapsuleCollider::setHeightField);
+    t.property<float>("radius", &CapsuleCollider::radius, &CapsuleCollider::setRadius).above(0);
+    t.property<float>("height", &CapsuleCollider::height, &CapsuleCollider::setHeight).above(0);
 }
 
 Collider::~Collider() {

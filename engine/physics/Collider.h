@@ -22,10 +22,6 @@ namespace engine::physics {
 namespace detail {
 class Simulation;
 struct BodyRecord;
-struct Positive;
-struct NonNegative;
-struct UnitInterval;
-struct PositiveVec3;
 
 enum class ShapeKind : uint8_t { Box, Sphere, Cylinder, Capsule };
 // A shape before scaling: Box (size x, y, z), Sphere (radius), Cylinder and Capsule (radius, height).
@@ -80,10 +76,6 @@ class Collider : public Component {
     friend class PhysicsWorld;
     friend class detail::Simulation;
     friend class RigidBody;
-    detail::NonNegative frictionField() const;
-    void setFrictionField(detail::NonNegative v);
-    detail::UnitInterval bouncinessField() const;
-    void setBouncinessField(detail::UnitInterval v);
     void materialChanged();
 
     Vec3 center_{0.f};
@@ -103,8 +95,6 @@ class BoxCollider : public Collider {
     detail::ShapeDesc shape() const override { return {detail::ShapeKind::Box, size_}; }
 
   private:
-    detail::PositiveVec3 sizeField() const;
-    void setSizeField(detail::PositiveVec3 v);
     Vec3 size_{1.f};
 };
 
@@ -116,8 +106,6 @@ class SphereCollider : public Collider {
     detail::ShapeDesc shape() const override { return {detail::ShapeKind::Sphere, Vec3(radius_, 0.f, 0.f)}; }
 
   private:
-    detail::Positive radiusField() const;
-    void setRadiusField(detail::Positive v);
     float radius_ = 0.5f;
 };
 
@@ -132,10 +120,6 @@ class AxialCollider : public Collider {
   protected:
     explicit AxialCollider(float height) : height_(height) {}
     // Reflected as "radius" and "height" by the shapes below.
-    detail::Positive radiusField() const;
-    void setRadiusField(detail::Positive v);
-    detail::Positive heightField() const;
-    void setHeightField(detail::Positive v);
     float radius_ = 0.5f;
     float height_;
 };

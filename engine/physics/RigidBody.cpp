@@ -17,10 +17,9 @@ using detail::nonNegative;
 using detail::positive;
 
 TUMBRELIX_DESCRIBE(RigidBody) {
-    t.property<detail::Positive>("mass", &RigidBody::massField, &RigidBody::setMassField);
-    t.property<detail::NonNegative>("drag", &RigidBody::dragField, &RigidBody::setDragField);
-    t.property<detail::NonNegative>("angularDrag", &RigidBody::angularDragField,
-                                    &RigidBody::setAngularDragField);
+    t.property<float>("mass", &RigidBody::mass, &RigidBody::setMass).above(0);
+    t.property<float>("drag", &RigidBody::drag, &RigidBody::setDrag).atLeast(0);
+    t.property<float>("angularDrag", &RigidBody::angularDrag, &RigidBody::setAngularDrag).atLeast(0);
     t.property<bool>("useGravity", &RigidBody::useGravity, &RigidBody::setUseGravity);
     t.property<bool>("isKinematic", &RigidBody::isKinematic, &RigidBody::setIsKinematic);
     t.property<Vec3>("velocity", &RigidBody::velocity, &RigidBody::setVelocity);
@@ -73,25 +72,6 @@ void RigidBody::addExplosionForce(float force, const Vec3& centre, float radius,
     Vec3 away = com - (centre - kWorldUp * upwardsModifier);
     float len = glm::length(away);
     addForce((len > 1e-6f ? away / len : kWorldUp) * strength, mode);
-}
-
-detail::Positive RigidBody::massField() const {
-    return {mass_};
-}
-void RigidBody::setMassField(detail::Positive v) {
-    setMass(v.value);
-}
-detail::NonNegative RigidBody::dragField() const {
-    return {drag_};
-}
-void RigidBody::setDragField(detail::NonNegative v) {
-    setDrag(v.value);
-}
-detail::NonNegative RigidBody::angularDragField() const {
-    return {angularDrag_};
-}
-void RigidBody::setAngularDragField(detail::NonNegative v) {
-    setAngularDrag(v.value);
 }
 
 RigidBody::~RigidBody() {

@@ -25,8 +25,6 @@ enum class ForceMode {
 namespace detail {
 class Simulation;
 struct BodyRecord;
-struct Positive;
-struct NonNegative;
 }  // namespace detail
 
 class RigidBody : public Component {
@@ -84,12 +82,6 @@ class RigidBody : public Component {
     friend class PhysicsWorld;
     friend class detail::Simulation;
     friend class Collider;
-    detail::Positive massField() const;
-    void setMassField(detail::Positive v);
-    detail::NonNegative dragField() const;
-    void setDragField(detail::NonNegative v);
-    detail::NonNegative angularDragField() const;
-    void setAngularDragField(detail::NonNegative v);
     // Push a changed setting into the simulation (RigidBody.cpp).
     void applyDamping();
     void applyMass();

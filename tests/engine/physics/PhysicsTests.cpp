@@ -703,13 +703,24 @@ TEST(PhysicsFields, SceneFilesSetFieldsByNameAndBadValuesAreRejected) {
         const char* field;
         Json value;
     };
-    const Bad bad[] = {{&rb, "mass", 0},          {&rb, "mass", -1},
-                       {&rb, "drag", -0.1},       {&box, "size", Json::array({1, 0, 1})},
-                       {&box, "bounciness", 1.5}, {&capsule, "radius", 0},
-                       {&rb, "mass", "heavy"}};
-    for (const Bad& b : bad) {
+    struct BadCase : Bad {
+        const char* says;
+    };
+    const BadCase bad[] = {{{&rb, "mass", 0}, "expected a number above 0, found 0"},
+                           {{&rb, "mass", -1}, "expected a number above 0, found -1"},
+                           {{&rb, "drag", -0.1}, "expected a number of 0 or more, found -0.1"},
+                           {{&box, "size", Json::array({1, 0, 1})}, "expected three numbers above 0"},
+                           {{&box, "bounciness", 1.5}, "expected a number from 0 to 1, found 1.5"},
+                           {{&capsule, "radius", 0}, "expected a number above 0"},
+                           {{&rb, "mass", "heavy"}, "expected a number above 0, found \"heavy\""}};
+    for (const BadCase& b : bad) {
         SCOPED_TRACE(b.field);
-        EXPECT_THROW(set(*b.c, b.field, b.value), LoadError);
+        try {
+            set(*b.c, b.field, b.value);
+            ADD_FAILURE() << "accepted";
+        } catch (const LoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.says), std::string::npos) << e.what();
+        }
     }
     EXPECT_EQ(rb.mass(), 3.f);
     EXPECT_EQ(box.size(), Vec3(1.f, 2.f, 3.f));
