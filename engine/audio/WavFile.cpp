@@ -8,20 +8,20 @@ namespace engine::audio {
 
 std::optional<AudioClip> readWav(const std::filesystem::path& file, const std::string& name,
                                  std::string& error) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV(file.c_str(), &wav, &data, &length)) {
         error = SDL_GetError();
         return std::nullopt;
     }
     AudioClip clip;
     clip.name = name;
-    clip.channels = spec.channels;
-    clip.sampleRate = spec.freq;
+    clip.channels = wav.channels;
+    clip.sampleRate = wav.freq;
     SDL_AudioCVT cvt;
-    int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
-                                  spec.freq);
+    int built =
+        SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, wav.channels, wav.freq);
     if (built < 0) {
         error = SDL_GetError();
         SDL_FreeWAV(data);
