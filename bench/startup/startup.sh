@@ -13,12 +13,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true' EXIT
 
 # Milliseconds one command takes, from exec to exit; the time the game reports from its start to
-# its first shown frame (--verbose) goes to $work/first.
+# its first shown frame (--verbose) goes to $work/first, and to its window's first showing (the
+# launch colour, before the scene is drawn) to $work/window.
 timeRun() {
     local t0=$EPOCHREALTIME
     "$@" --verbose >/dev/null 2>"$work/log" || { echo "failed: $*" >&2; exit 1; }
     local t1=$EPOCHREALTIME
     grep -o 'first frame shown [0-9.]*' "$work/log" | grep -o '[0-9.]*$' >>"$work/first" || true
+    grep -o 'window shown [0-9.]*' "$work/log" | grep -o '[0-9.]*$' >>"$work/window" || true
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }'
 }
 
@@ -34,12 +36,13 @@ report() {
     local label=$1
     shift
     local times=()
-    rm -f "$work/first"
+    rm -f "$work/first" "$work/window"
     for ((i = 0; i < runs; ++i)); do
         rm -rf "$work/data"
         times+=("$(timeRun "$@" --data-dir "$work/data")")
     done
     printf '%s\n' "${times[@]}" | summary "$label, whole process"
+    [[ -s $work/window ]] && summary "$label, to window shown" <"$work/window"
     [[ -s $work/first ]] && summary "$label, to first frame" <"$work/first"
     return 0
 }

@@ -16,6 +16,11 @@ namespace engine::app {
 namespace {
 // Close to the process's start: statics are made before main runs.
 const auto g_processStart = std::chrono::steady_clock::now();
+
+double msSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
+        .count();
+}
 }  // namespace
 
 App::App(Options options) : options_(std::move(options)) {}
@@ -69,6 +74,7 @@ int App::start(const std::string& defaultScene) {
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
     stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
     storage::setCurrentStores(stores_.get());
+    log::debug("start-up: stores open at {:.1f} ms", msSinceStart());
 
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -84,6 +90,7 @@ int App::start(const std::string& defaultScene) {
         }
     }
     if (!platform_) platform_ = makeHeadlessPlatform(Vec2(float(options_.width), float(options_.height)));
+    if (!platform_->headless()) log::info("window shown {:.1f} ms after start", msSinceStart());
     input().reset();
     input().setScreenSize(platform_->screenSize());
 
@@ -97,6 +104,7 @@ int App::start(const std::string& defaultScene) {
         return 2;
     }
     log::info("started scene '{}' (seed {})", scene, seed);
+    log::debug("start-up: scene built at {:.1f} ms", msSinceStart());
     lastClock_ = platform_->clockSeconds();
     return 0;
 }
@@ -120,10 +128,7 @@ void App::step() {
     }
     for (auto& h : frameHooks_) h();
     platform_->render(*world_);
-    if (framesRun_ == 0)
-        log::info("first frame shown {:.1f} ms after start",
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
-                      .count());
+    if (framesRun_ == 0) log::info("first frame shown {:.1f} ms after start", msSinceStart());
     ++framesRun_;
 }
 

@@ -15,6 +15,7 @@ struct Identity {
     std::string title = "Application";   // the window title
     std::string folder = "application";  // the data folder's name, the log file's and the command's
     std::string assetsVariable;          // environment variable naming the assets folder, if any
+    uint32_t launchColour = 0x000000;    // 0xRRGGBB, what a new window shows until the first frame
 };
 
 struct Options {

@@ -26,6 +26,10 @@ constexpr int kMixChannels = int(Engine::kMaxVoices) + 16;
 constexpr int kStopFadeMs = 8;
 
 bool g_deviceOpen = false;  // SDL_mixer has one device per process
+// After a device fails to open SDL's audio stays up until the process ends: shutting it down waits
+// for SDL's device-watch thread to notice (up to a tenth of a second, all of it on the start-up
+// path of a machine without a sound card), and the next attempt can use it as it is.
+bool g_audioLeftUp = false;
 
 class SdlBackend : public Backend {
   public:
@@ -35,13 +39,14 @@ class SdlBackend : public Backend {
             why = "the sound device is already open";
             return nullptr;
         }
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!g_audioLeftUp && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = SDL_GetError();
             return nullptr;
         }
+        g_audioLeftUp = false;
         if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
             why = Mix_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            g_audioLeftUp = true;
             return nullptr;
         }
         auto b = std::unique_ptr<SdlBackend>(new SdlBackend());

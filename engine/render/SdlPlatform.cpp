@@ -123,6 +123,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     m.updateSizes();
+    // The first frame waits on the scene and on the driver's first compiles of every shader; until
+    // then the window shows the application's colour rather than whatever its memory held.
+    gl::clearWindow(config.launchColour);
+    SDL_GL_SwapWindow(m.window);
     const char* version = gl::versionName();
     const char* device = gl::deviceName();
     log::info("window {}x{} (drawable {}x{}) on {}, OpenGL {} on {}, {}x multisampling", w, h,
@@ -265,6 +269,7 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
     config.width = options.width;
     config.height = options.height;
     config.title = options.identity.title;
+    config.launchColour = options.identity.launchColour;
     return SdlPlatform::create(config, error);
 }
 }  // namespace

@@ -25,6 +25,7 @@ struct WindowConfig {
     bool hidden = false;  // for benchmarks: draw without showing a window
     bool resizable = true;
     int msaaSamples = 4;
+    uint32_t launchColour = 0x000000;  // 0xRRGGBB, shown as soon as the window is open
 };
 
 class SdlPlatform : public app::Platform {

@@ -29,6 +29,13 @@ const char* deviceName() {
     return reinterpret_cast<const char*>(glGetString(GL_RENDERER));
 }
 
+void clearWindow(uint32_t rgb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(float((rgb >> 16) & 0xffu) / 255.f, float((rgb >> 8) & 0xffu) / 255.f,
+                 float(rgb & 0xffu) / 255.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void finish() {
     glFinish();
 }

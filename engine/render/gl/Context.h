@@ -1,6 +1,7 @@
 // What the renderer asks of the current GL context as a whole, outside any one pass.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine::render::gl {
@@ -14,6 +15,8 @@ int version();
 // The driver's names for its version and its device, or null when it gives none.
 const char* versionName();
 const char* deviceName();
+// Fills the window's own frame buffer with 0xRRGGBB.
+void clearWindow(uint32_t rgb);
 // Waits until the GPU has carried out every command so far.
 void finish();
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/render/Mipmaps.h"
+
 namespace engine::render::gl {
 
 TextureCache::~TextureCache() {
@@ -45,7 +47,15 @@ void TextureCache::upload(const TextureRef& tex) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      img.rgba.data());
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The whole chain down to one pixel, so that the texture is complete for mipmapped sampling.
+        Image level;
+        const Image* above = &img;
+        for (int i = 1; above->width > 1 || above->height > 1; ++i) {
+            level = halfSize(*above);
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.rgba.data());
+            above = &level;
+        }
         t->gpuVersion = t->version();
     }
 }
