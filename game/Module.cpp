@@ -12,9 +12,12 @@
 #include "game/obstacles/BoomHitEffect.h"
 #include "game/obstacles/Boomerang.h"
 #include "game/obstacles/DestroySelf.h"
+#include "game/obstacles/FlyingObstacles.h"
+#include "game/obstacles/Flying_Obj_Move.h"
 #include "game/obstacles/GlassPieceShrink.h"
 #include "game/obstacles/GlassPieces.h"
 #include "game/obstacles/LaunchDirection.h"
+#include "game/obstacles/MovementScript.h"
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
 #include "game/stage/BossBanner.h"
@@ -30,9 +33,12 @@ void registerModule() {
     BoomHitEffect::staticType();
     Boomerang::staticType();
     DestroySelf::staticType();
+    FlyingObstacles::staticType();
+    Flying_Obj_Move::staticType();
     GlassPieceShrink::staticType();
     GlassPieces::staticType();
     LaunchDirection::staticType();
+    MovementScript::staticType();
     PlayAreaBounds::staticType();
     Shrink::staticType();
     BossBanner::staticType();

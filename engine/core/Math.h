@@ -2,6 +2,8 @@
 // World space is right-handed with +Y up; an object's forward is its local -Z, right is +X.
 #pragma once
 
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -26,5 +28,13 @@ inline Quat angleAxis(float degrees, const Vec3& axis) {
 }
 
 constexpr Vec3 kWorldUp{0.f, 1.f, 0.f};
+
+// Runs from 0 up to `length` and back down to 0 as `t` grows, repeating every 2 * `length`; for
+// negative `t` it mirrors. A length of 0 or less gives 0.
+inline float pingPong(float t, float length) {
+    if (!(length > 0.f)) return 0.f;
+    float m = std::fmod(std::fabs(t), 2.f * length);
+    return m <= length ? m : 2.f * length - m;
+}
 
 }  // namespace engine
