@@ -63,6 +63,11 @@ Look makeLook() {
     material(look, "BlockGreen", rgba(0x6fd451), 0.35f, blocks1);
     material(look, "BlockOrange", rgba(0xffa040), 0.35f, blocks1);
     material(look, "BlockPurple", rgba(0xb084ff), 0.35f, blocks1);
+    // Hovering blocks glow a little, so a player sees they are held up by nothing.
+    material(look, "BlockHover", rgba(0x5fe0d0), 0.5f, blocks1, rgba(0x0c3a36));
+    // Moving parts that are not obstacles: dark, so they read as machinery, not as targets.
+    material(look, "Hazard", rgba(0x3b4356), 0.6f);
+    material(look, "Crate", rgba(0xd9a066), 0.2f, findTexture("wood"));
     auto glass = material(look, "Glass", rgba(0xc4ecff, 0.45f), 0.92f);
     glass->setTransparent(true);
     material(look, "Ball", Vec4(1.f), 0.8f, ball1);

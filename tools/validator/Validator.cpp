@@ -192,9 +192,12 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         f.boss = e.boss;
         long ballsToClear = 0;
         std::string failure;
+        int stalled = 0;
         for (int i = 0; i < options.runs; ++i) {
             RunResult r = runOnce(base, e, options.seed + uint64_t(i));
-            if (!r.error.empty() && failure.empty()) failure = r.error;
+            if (!r.error.empty() && failure.empty())
+                failure = fmt::format("seed {}: {}", options.seed + uint64_t(i), r.error);
+            if (!r.error.empty()) ++stalled;
             ++f.runs;
             f.allowance = std::max(f.allowance, r.allowance);
             if (r.cleared) {
@@ -216,6 +219,8 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
             f.note = "hard: cleared in under half the runs";
         else if (f.cleared == f.runs && f.maxBalls * 2 <= f.allowance)
             f.note = "generous: never needed more than half the balls";
+        else if (stalled > 0)
+            f.note = fmt::format("stalled in {} of {} runs (first, {})", stalled, f.runs, failure);
         out.push_back(f);
     }
     return out;

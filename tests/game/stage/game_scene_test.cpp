@@ -22,6 +22,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Raycaster.h"
 #include "game/cannon/CannonController.h"
+#include "game/obstacles/FlyingObstacles.h"
 #include "game/presentation/GameLook.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -160,7 +161,9 @@ TEST_F(GameScene, CannonBallsFlyAtAFriendlySpeedAndMuzzleFlashesClearUp) {
 
 // Each template: an allowance, real blocks whose material the colour themes repaint, listed in the
 // scene, and standing still for ten seconds on the platform.
-TEST_F(GameScene, EveryLevelTemplateStandsStillOnThePlatform) {
+// Still blocks stand where they were put; hovering ones keep moving, touch nothing (so they do not
+// fall on their own), and stay where the cannon's camera shows them.
+TEST_F(GameScene, EveryLevelTemplateStandsStillOrHoversInView) {
     launch();
     std::set<std::string> listed;
     for (auto* list : {&canvas().levelPrefabs, &canvas().bossPrefabs})
@@ -170,7 +173,8 @@ TEST_F(GameScene, EveryLevelTemplateStandsStillOnThePlatform) {
     themed.insert(canvas().glassMaterial.get());  // glass blocks take the block texture too
 
     auto names = templateNames();
-    ASSERT_GE(names.size(), 16u);
+    ASSERT_GE(names.size(), 21u);
+    int hovering = 0;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(listed.count(name));
@@ -192,10 +196,37 @@ TEST_F(GameScene, EveryLevelTemplateStandsStillOnThePlatform) {
             EXPECT_TRUE(themed.count(mr->material.get())) << b->path() << " uses a material the themes skip";
             start.push_back(b->transform().position());
         }
-        frames(600);
-        for (size_t i = 0; i < blocks.size(); ++i)
-            EXPECT_LT(glm::length(blocks[i]->transform().position() - start[i]), 0.05f) << blocks[i]->path();
+        auto* cam = render::Camera::main(*world);
+        ASSERT_NE(cam, nullptr);
+        const Vec2 screen = input::current().screenSize();
+        std::vector<float> travelled(blocks.size(), 0.f);
+        for (int f = 0; f < 600; ++f) {
+            std::vector<Vec3> before;
+            for (auto* b : blocks) before.push_back(b->transform().position());
+            frames(1);
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                if (!blocks[i]->getComponent<game::FlyingObstacles>()) continue;
+                travelled[i] += glm::length(blocks[i]->transform().position() - before[i]);
+                Vec3 s = cam->worldToScreenPoint(blocks[i]->transform().position());
+                ASSERT_TRUE(s.z > 0.f && s.x > 20.f && s.x < screen.x - 20.f && s.y > 150.f &&
+                            s.y < screen.y - 150.f)
+                    << blocks[i]->path() << " leaves the view at (" << s.x << ", " << s.y << ") after " << f
+                    << " frames";
+            }
+        }
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i]->getComponent<game::FlyingObstacles>()) {
+                ++hovering;
+                EXPECT_GT(travelled[i], 2.f) << blocks[i]->path() << " hardly moves";
+                EXPECT_FALSE(blocks[i]->getComponent<physics::RigidBody>()->useGravity())
+                    << blocks[i]->path() << " touched something on its own";
+            } else {
+                EXPECT_LT(glm::length(blocks[i]->transform().position() - start[i]), 0.05f)
+                    << blocks[i]->path();
+            }
+        }
     }
+    EXPECT_GE(hovering, 5) << "the hovering levels are in the list";
 }
 
 }  // namespace
