@@ -8,6 +8,8 @@
 #include "platform/Module.h"
 
 #include "game/cannon/CannonController.h"
+#include "game/cannon/CannonSelect.h"
+#include "game/cannon/CannonSelectionPanel.h"
 #include "game/obstacles/BallHitEffect.h"
 #include "game/obstacles/BoomHitEffect.h"
 #include "game/obstacles/Boomerang.h"
@@ -29,6 +31,8 @@ namespace game {
 void registerModule() {
     // A type enters the registry on the first call of staticType(); later calls return it.
     CannonController::staticType();
+    CannonSelect::staticType();
+    CannonSelectionPanel::staticType();
     BallHitEffect::staticType();
     BoomHitEffect::staticType();
     Boomerang::staticType();

@@ -201,9 +201,10 @@ void GameObject::setActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
     if (building_) return;
-    if (on) ++world_->switchingOnByHand_;
+    const GameObject* outer = world_->switchedOnByHand_;
+    if (on) world_->switchedOnByHand_ = this;
     world_->refreshActive(*this, parent_ ? parent_->activeInHierarchy_ : true);
-    if (on) --world_->switchingOnByHand_;
+    world_->switchedOnByHand_ = outer;
 }
 
 void GameObject::dontDestroyOnLoad() {

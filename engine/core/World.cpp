@@ -123,10 +123,12 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
 namespace {
 // Objects built or components attached inside a hand activation come to life on their own terms.
 struct HandActivationPause {
-    explicit HandActivationPause(int& depth) : depth_(depth), saved_(depth) { depth_ = 0; }
-    ~HandActivationPause() { depth_ = saved_; }
-    int& depth_;
-    int saved_;
+    explicit HandActivationPause(const GameObject*& switched) : switched_(switched), saved_(switched) {
+        switched_ = nullptr;
+    }
+    ~HandActivationPause() { switched_ = saved_; }
+    const GameObject*& switched_;
+    const GameObject* saved_;
 };
 }  // namespace
 
@@ -153,14 +155,14 @@ void World::finishBuilding(GameObject& root) {
         for (auto* c : o->children_) stack.push_back(c);
     }
     GameObject* p = root.parent_;
-    HandActivationPause notByHand(switchingOnByHand_);
+    HandActivationPause notByHand(switchedOnByHand_);
     refreshActive(root, p ? p->activeInHierarchy_ : true);
 }
 
 void World::componentAttached(Component& c) {
     GameObject& o = *c.object_;
     if (!o.activeInHierarchy_) return;
-    HandActivationPause notByHand(switchingOnByHand_);
+    HandActivationPause notByHand(switchedOnByHand_);
     c.awoken_ = true;
     c.awake();
     if (c.destroyed_ || !o.activeInHierarchy_) return;

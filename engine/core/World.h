@@ -129,10 +129,11 @@ class World {
     // Runs hooks for objects the loader built inactive-in-waiting (see GameObject::building_).
     void finishBuilding(GameObject& root);
     GameObject& createBuildingObject(std::string name, GameObject* parent);
-    // True while hooks run because code switched an object on with setActive(true), as opposed to
-    // an object coming to life with its scene, its template or addComponent. A view that starts
-    // hidden uses it to tell "appear now" from "hide yourself at start".
-    bool switchingOnByHand() const { return switchingOnByHand_ > 0; }
+    // While hooks run because code switched an object on with setActive(true), that object, as
+    // opposed to one coming to life with its scene, its template or addComponent (null then). A
+    // view that starts hidden uses it to tell "appear now" (it was the object switched on) from
+    // "hide yourself at start" (it only came along with a parent that was).
+    const GameObject* switchedOnByHand() const { return switchedOnByHand_; }
 
   private:
     friend class GameObject;
@@ -221,7 +222,7 @@ class World {
     std::string activeScene_;
     std::string pendingScene_;
     bool scenePending_ = false;
-    int switchingOnByHand_ = 0;
+    const GameObject* switchedOnByHand_ = nullptr;
     World* previous_ = nullptr;
 };
 

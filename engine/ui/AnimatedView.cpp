@@ -61,7 +61,7 @@ void AnimatedView::awake() {
     if (settled_) return;
     // A view that starts hidden and is first switched on by code (setActive) is being asked to
     // appear; hiding it again here would leave it switched off and deaf to a following "Show".
-    if (!startVisible && world().switchingOnByHand()) {
+    if (!startVisible && world().switchedOnByHand() == &gameObject()) {
         show();
         return;
     }

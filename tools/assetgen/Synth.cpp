@@ -324,30 +324,43 @@ struct Note {
 
 }  // namespace
 
-AudioClip shot() {
+AudioClip shot(const ShotVoice& v) {
     std::vector<float> x(framesOf(0.8));
     Noise noise(1);
     OnePole crackLp, rumbleLp1, rumbleLp2;
-    crackLp.setCutoff(3000.f);
+    crackLp.setCutoff(v.crackCutoff);
     rumbleLp1.setCutoff(650.f);
     rumbleLp2.setCutoff(650.f);
-    BandPass boom(240.f, 1.1f);
+    BandPass boom(v.boomHz, 1.1f);
     double phase = 0.0;
     for (size_t i = 0; i < x.size(); ++i) {
         float t = float(i) / kFs;
-        // A thump falling from 180 to 55 Hz, with its octave for small speakers that lose the bottom.
-        float hz = 55.f + 125.f * std::exp(-t / 0.05f);
+        // A thump falling to its low note, with its octave for small speakers that lose the bottom.
+        float hz = v.lowHz + (v.highHz - v.lowHz) * std::exp(-t / 0.05f);
         phase += kTau * hz / kFs;
-        float body = float(std::sin(phase)) * std::exp(-t / 0.17f) +
+        float body = float(std::sin(phase)) * std::exp(-t / v.bodyDecay) +
                      0.45f * float(std::sin(2.0 * phase)) * std::exp(-t / 0.07f);
         float n = noise.white();
-        float crack = crackLp.lowpass(n) * std::exp(-t / 0.03f) * 1.8f;
+        float crack = crackLp.lowpass(n) * std::exp(-t / 0.03f) * v.crack;
         float punch = boom(n) * std::exp(-t / 0.06f) * 3.f;
-        float rumble = rumbleLp2.lowpass(rumbleLp1.lowpass(n)) * std::exp(-t / 0.2f) * 2.f;
+        float rumble = rumbleLp2.lowpass(rumbleLp1.lowpass(n)) * std::exp(-t / 0.2f) * v.rumble;
         float s = rise(t, 0.002f) * (body + crack + punch + rumble);
         x[i] = std::tanh(1.6f * s);  // a little saturation for punch
     }
-    return finishMono("shot", std::move(x), 0.06f);
+    return finishMono(v.name, std::move(x), 0.06f);
+}
+
+const std::vector<ShotVoice>& cannonShots() {
+    // One voice per cannon: the classic, a deep mortar, a sharp rifle crack, a double-barrel
+    // boom, and a bright zap for the space cannon.
+    static const std::vector<ShotVoice> voices{
+        {"shot", 180.f, 55.f, 0.17f, 3000.f, 1.8f, 240.f, 2.f},
+        {"shot2", 120.f, 38.f, 0.26f, 1600.f, 1.0f, 150.f, 3.f},
+        {"shot3", 320.f, 90.f, 0.09f, 6500.f, 2.6f, 420.f, 0.8f},
+        {"shot4", 150.f, 48.f, 0.22f, 2400.f, 1.6f, 200.f, 2.6f},
+        {"shot5", 900.f, 160.f, 0.12f, 8000.f, 1.2f, 700.f, 0.6f},
+    };
+    return voices;
 }
 
 AudioClip hit() {
@@ -592,14 +605,14 @@ AudioClip music() {
 }
 
 const std::vector<std::string_view>& builtinNames() {
-    static const std::vector<std::string_view> names{"shot",  "hit",    "empty", "glass",
-                                                     "blast", "reward", "music"};
+    static const std::vector<std::string_view> names{"shot",  "shot2", "shot3", "shot4",  "shot5", "hit",
+                                                     "empty", "glass", "blast", "reward", "music"};
     return names;
 }
 
 std::vector<AudioClip> all() {
     std::vector<AudioClip> out;
-    out.push_back(shot());
+    for (const ShotVoice& v : cannonShots()) out.push_back(shot(v));
     out.push_back(hit());
     out.push_back(empty());
     out.push_back(glass());

@@ -18,7 +18,14 @@ using engine::audio::AudioClip;
 constexpr int kSampleRate = 44100;
 constexpr float kPeak = 0.7079f;  // -3 dBFS
 
-AudioClip shot();    // cannon thump: a falling low sine with a short noisy crack
+// A cannon's voice: its thump falls from highHz to lowHz and dies away in bodyDecay seconds; the
+// crack is filtered noise, the boom a band of noise, the rumble low noise.
+struct ShotVoice {
+    const char* name;
+    float highHz, lowHz, bodyDecay, crackCutoff, crack, boomHz, rumble;
+};
+AudioClip shot(const ShotVoice& voice);       // cannon thump: a falling low sine with a short noisy crack
+const std::vector<ShotVoice>& cannonShots();  // "shot" and "shot2" to "shot5", one per cannon
 AudioClip hit();     // wooden knock: a few damped, slightly inharmonic modes
 AudioClip empty();   // out of ammo: a dry double click
 AudioClip glass();   // glass breaking: bright ringing shards over high noise

@@ -120,6 +120,24 @@ TEST(MenuScene, APanelSwitchedOnByCodeAppearsAndHearsShow) {
     EXPECT_FALSE(findAnyObject(ui.world, "Canvas/Menu")->activeSelf());  // hidden at load, still hidden
 }
 
+// Only the object switched on appears: a hidden view inside it stays hidden until asked, as at load.
+TEST(MenuScene, AViewInsideAPanelSwitchedOnByCodeStaysHidden) {
+    UiScene ui;
+    scene::load(ui.world, std::filesystem::path(TUMBRELIX_TEST_DATA) / "data" / "menu.json");
+    ui.frame();
+    GameObject* sheet = findAnyObject(ui.world, "Canvas/Sheet");
+    ASSERT_NE(sheet, nullptr);
+    sheet->setActive(true);
+    ui.run(0.3f);
+    GameObject* details = findAnyObject(ui.world, "Canvas/Sheet/Details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(viewVisible(*details), false);
+    EXPECT_FALSE(details->activeSelf());
+    details->getComponent<AnimatedView>()->show();
+    ui.run(0.3f);
+    EXPECT_EQ(viewVisible(*details), true);
+}
+
 TEST(MenuScene, FieldsByNameAndAButtonThatOpensAView) {
     UiScene ui;  // the fixture's own canvas sits alongside the loaded one
     scene::load(ui.world, std::filesystem::path(TUMBRELIX_TEST_DATA) / "data" / "menu.json");
