@@ -2,6 +2,8 @@
 #include "platform/Module.h"
 
 #include "platform/camera/CameraShake.h"
+#include "platform/clock/ClockConsole.h"
+#include "platform/clock/ClockTamperWatch.h"
 #include "platform/localization/LocalizedText.h"
 #include "platform/rating/RatePrompt.h"
 
@@ -12,6 +14,8 @@ void registerModule() {
     LocalizedText::staticType();
     RatePrompt::staticType();
     CameraShake::staticType();
+    ClockTamperWatch::staticType();
+    registerClockConsole();
 }
 
 }  // namespace platform
