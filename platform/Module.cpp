@@ -1,6 +1,7 @@
 // Registering the platform services' component types, in one call.
 #include "platform/Module.h"
 
+#include "platform/ads/AdsConsole.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/clock/ClockConsole.h"
 #include "platform/clock/ClockTamperWatch.h"
@@ -16,6 +17,7 @@ void registerModule() {
     CameraShake::staticType();
     ClockTamperWatch::staticType();
     registerClockConsole();
+    registerAdsConsole();
 }
 
 }  // namespace platform

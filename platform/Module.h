@@ -4,7 +4,7 @@
 namespace platform {
 
 // Registers LocalizedText, RatePrompt, CameraShake and ClockTamperWatch for scene files and the
-// console, and the clock's console command and option. Safe to call
+// console, and the clock's and the rewarded video's console commands and options. Safe to call
 // more than once.
 void registerModule();
 
