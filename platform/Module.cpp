@@ -1,7 +1,10 @@
 // Registering the platform services' component types, in one call.
 #include "platform/Module.h"
 
+#include "platform/ads/AdsConsole.h"
 #include "platform/camera/CameraShake.h"
+#include "platform/clock/ClockConsole.h"
+#include "platform/clock/ClockTamperWatch.h"
 #include "platform/localization/LocalizedText.h"
 #include "platform/rating/RatePrompt.h"
 
@@ -12,6 +15,9 @@ void registerModule() {
     LocalizedText::staticType();
     RatePrompt::staticType();
     CameraShake::staticType();
+    ClockTamperWatch::staticType();
+    registerClockConsole();
+    registerAdsConsole();
 }
 
 }  // namespace platform

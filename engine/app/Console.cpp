@@ -77,10 +77,20 @@ GameObject* findAny(World& w, const std::string& path) {
     return nullptr;
 }
 
+std::map<std::string, Console::Setup>& setups() {
+    static std::map<std::string, Console::Setup> all;
+    return all;
+}
+
 }  // namespace
+
+void Console::addSetup(const std::string& name, Setup setup) {
+    setups()[name] = std::move(setup);
+}
 
 Console::Console(App& app) : app_(app) {
     out_ = [](const std::string& s) { std::cout << s << std::endl; };
+    for (auto& [name, setup] : setups()) setup(*this, app);
 }
 
 int Console::run(std::istream& in, const std::string& name) {

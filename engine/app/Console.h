@@ -18,8 +18,8 @@
 //   set pref:KEY N      store a value (also secure:KEY N, secure:KEY true|false), to prepare a state
 //   screenshot FILE     save a PNG of the window
 //   quit                end the run
-// Blank lines and lines starting with '#' are skipped. An unknown command or a bad argument stops
-// the script with a message naming the line.
+// Modules add commands of their own (addSetup). Blank lines and lines starting with '#' are skipped. An
+// unknown command or a bad argument stops the script with a message naming the line.
 #pragma once
 
 #include <functional>
@@ -47,6 +47,12 @@ class Console {
     // Presses a button on an object; false with `error` when the object has none.
     using Clicker = std::function<bool(const std::string& object, std::string& error)>;
 
+    // What a module adds to every console made from then on (its commands, and what they need of
+    // the application), run when the console is made; one per name, so registering again replaces
+    // it. Modules call it from their registerModule().
+    using Setup = std::function<void(Console& console, App& app)>;
+    static void addSetup(const std::string& name, Setup setup);
+
     explicit Console(App& app);
 
     // Runs every line. Returns 0, or 2 after printing "<name>:<line>: <message>" to stderr.
@@ -66,6 +72,8 @@ class Console {
 
     // Where dump and prefs lines go (standard output unless a test catches them).
     void setOutput(std::function<void(const std::string&)> out) { out_ = std::move(out); }
+    // Prints one line there, as a command that reports something does.
+    void print(const std::string& line) const { out_(line); }
 
   private:
     App& app_;

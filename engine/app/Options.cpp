@@ -17,7 +17,32 @@ bool parseNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+std::vector<ExtraOption>& moduleOptionList() {
+    static std::vector<ExtraOption> all;
+    return all;
+}
+
+// The program's options and then the modules'.
+std::vector<ExtraOption> withModuleOptions(const std::vector<ExtraOption>& extras) {
+    std::vector<ExtraOption> all = extras;
+    all.insert(all.end(), moduleOptionList().begin(), moduleOptionList().end());
+    return all;
+}
+
 }  // namespace
+
+void addModuleOption(const ExtraOption& option) {
+    for (auto& o : moduleOptionList())
+        if (o.name == option.name) {
+            o = option;
+            return;
+        }
+    moduleOptionList().push_back(option);
+}
+
+const std::vector<ExtraOption>& moduleOptions() {
+    return moduleOptionList();
+}
 
 long Options::getLong(const std::string& name, long def) const {
     auto it = extra.find(name);
@@ -26,7 +51,8 @@ long Options::getLong(const std::string& name, long def) const {
     return v;
 }
 
-std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity) {
+std::string usage(const std::vector<ExtraOption>& programExtras, const Identity& identity) {
+    const std::vector<ExtraOption> extras = withModuleOptions(programExtras);
     const std::string assetsDefault =
         identity.assetsVariable.empty()
             ? std::string("the source tree's assets/)")
@@ -58,8 +84,9 @@ std::string usage(const std::vector<ExtraOption>& extras, const Identity& identi
     return u;
 }
 
-std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,
+std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& programExtras,
                          Options& out) {
+    const std::vector<ExtraOption> extras = withModuleOptions(programExtras);
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& v) -> bool {
@@ -120,9 +147,9 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
                 } else {
                     if (!value(v)) return fmt::format("--{} needs {}", e.name, e.value);
                     long long n = 0;
-                    if (e.number && (!parseNumber(v, n) || n < 1 || n > e.max))
-                        return fmt::format("--{} needs a whole number from 1 to {}, not {}", e.name, e.max,
-                                           quoteInput(v));
+                    if (e.number && (!parseNumber(v, n) || n < e.min || n > e.max))
+                        return fmt::format("--{} needs a whole number from {} to {}, not {}", e.name, e.min,
+                                           e.max, quoteInput(v));
                     out.extra[e.name] = v;
                 }
             }

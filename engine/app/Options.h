@@ -49,10 +49,16 @@ struct ExtraOption {
     std::string name;   // without "--"
     std::string value;  // placeholder shown in --help, e.g. "N"; empty for a flag
     std::string help;
-    bool number = false;  // the value must be a whole number from 1 to `max`
+    bool number = false;  // the value must be a whole number from `min` to `max`
     long max = 1'000'000;
     std::string needs = {};  // the option (without "--") this one only makes sense with, if any
+    long min = 1;
 };
+
+// Options a module adds for every program that parses them (after the program's own); one per
+// name. Modules call it from their registerModule() and read the value where they start up.
+void addModuleOption(const ExtraOption& option);
+const std::vector<ExtraOption>& moduleOptions();
 
 // Parses argv. Returns an error message, or an empty string when the options are good.
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,

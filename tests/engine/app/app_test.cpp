@@ -49,6 +49,17 @@ TUMBRELIX_DESCRIBE(PointerWatcher) {}
 // The test scenes name these types, so they are registered before any test runs.
 [[maybe_unused]] const bool g_registered = (Clicky::staticType(), PointerWatcher::staticType(), true);
 
+// A module's console setup, as a module's registerModule() adds it: a command that prints back.
+[[maybe_unused]] const bool g_echo =
+    (app::Console::addSetup("echo",
+                            [](app::Console& console, app::App&) {
+                                console.addCommand("echo", [&console](auto& args, std::string&) {
+                                    console.print(args.at(0));
+                                    return true;
+                                });
+                            }),
+     true);
+
 class Runner : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -114,6 +125,27 @@ TEST(Options, ParseTheEngineOptionsAndTheGameOnes) {
         std::string err = app::parseOptions(int(av.size()), av.data(), extras, bad);
         EXPECT_NE(err.find(b.says), std::string::npos) << err;
     }
+}
+
+TEST(Options, AModuleOptionIsParsedAndListedWithItsRange) {
+    app::addModuleOption({"tilt", "DEG", "tilt the world", true, 90, "", -90});
+    app::addModuleOption({"tilt", "DEG", "tilt the world either way", true, 90, "", -90});  // replaces
+    const char* good[] = {"tumbrelix", "--tilt", "-30"};
+    app::Options o;
+    ASSERT_EQ(app::parseOptions(3, good, {}, o), "");
+    EXPECT_EQ(o.getLong("tilt", 0), -30);
+    const char* bad[] = {"tumbrelix", "--tilt", "-91"};
+    app::Options b;
+    EXPECT_NE(app::parseOptions(3, bad, {}, b).find("from -90 to 90, not '-91'"), std::string::npos);
+    std::string u = app::usage({});
+    EXPECT_NE(u.find("--tilt DEG"), std::string::npos) << u;
+    EXPECT_EQ(u.find("tilt the world\n"), std::string::npos) << u;
+}
+
+TEST_F(Runner, AModuleSetupGivesEveryConsoleItsCommands) {
+    ASSERT_EQ(script("echo hello\n"), 0);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "hello");
 }
 
 TEST_F(Runner, DumpReadsFieldsTagsActivityAndStores) {
