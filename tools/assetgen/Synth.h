@@ -26,12 +26,12 @@ struct ShotVoice {
 };
 AudioClip shot(const ShotVoice& voice);       // cannon thump: a falling low sine with a short noisy crack
 const std::vector<ShotVoice>& cannonShots();  // "shot" and "shot2" to "shot5", one per cannon
-AudioClip hit();     // wooden knock: a few damped, slightly inharmonic modes
-AudioClip empty();   // out of ammo: a dry double click
-AudioClip glass();   // glass breaking: bright ringing shards over high noise
-AudioClip blast();   // explosion: a deep thump under darkening rumble
-AudioClip reward();  // a rising major arpeggio of bell tones
-AudioClip music();   // a cheerful 8-bar loop: lead melody, bass, off-beat chords and soft drums
+AudioClip hit();                              // wooden knock: a few damped, slightly inharmonic modes
+AudioClip empty();                            // out of ammo: a dry double click
+AudioClip glass();                            // glass breaking: bright ringing shards over high noise
+AudioClip blast();                            // explosion: a deep thump under darkening rumble
+AudioClip reward();                           // a rising major arpeggio of bell tones
+AudioClip music();  // a cheerful 8-bar loop: lead melody, bass, off-beat chords and soft drums
 
 // The names above, in that order.
 const std::vector<std::string_view>& builtinNames();
