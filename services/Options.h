@@ -22,7 +22,7 @@ struct Settings {
     int redisPort = 6379;
     std::string redisPassword;  // read from --redis-password-file
     int redisTimeoutMs = 2000;
-    int threads = 64;
+    int threads = 128;  // one per open connection: a keep-alive client holds its thread
     std::size_t maxBodyBytes = 4096;
     std::int64_t maxScore = 1'000'000'000'000;
     int maxTop = 100;

@@ -6,6 +6,7 @@
 #include "services/Store.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <csignal>
@@ -56,9 +57,10 @@ void configure(httplib::Server& server, const Settings& settings) {
                     break;
             }
         });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendError(res, 500, "internal_error", "the server failed on this request");
-    });
+    server.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
+            sendError(res, 500, "internal_error", "the server failed on this request");
+        });
 }
 
 // A warning only: a Redis run without its append-only file loses acknowledged scores on a crash,
@@ -85,6 +87,7 @@ int serve(const Settings& settings) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);  // the server's own wake-up for that thread
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -95,6 +98,13 @@ int serve(const Settings& settings) {
     Routes routes(settings, store, limiter);
     httplib::Server server;
     configure(server, settings);
+    // The library listens with a backlog of 5: a burst of clients connecting at once would wait out
+    // SYN retransmits (a second and more). Listening again on the same socket raises it.
+    int listener = -1;
+    server.set_socket_options([&listener](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listener = sock;
+    });
     routes.install(server);
     checkRedis(store);
 
@@ -110,6 +120,7 @@ int serve(const Settings& settings) {
                      settings.port);
         return 1;
     }
+    if (listener >= 0) ::listen(listener, SOMAXCONN);
     std::printf("tumbrelix-services listening on %s:%d\n", settings.listenAddress.c_str(), port);
     std::fflush(stdout);
 
@@ -123,7 +134,7 @@ int serve(const Settings& settings) {
     const bool listened = server.listen_after_bind();
     // A listen that ended on its own still has the waiting thread to release (the signal stays
     // blocked, so it only wakes the wait).
-    if (!stopping) pthread_kill(stopper.native_handle(), SIGTERM);
+    if (!stopping) pthread_kill(stopper.native_handle(), SIGUSR1);
     stopper.join();
     return listened ? 0 : 1;
 }

@@ -6,6 +6,10 @@ namespace {
 
 using nlohmann::json;
 
+std::string playerName(int i) {
+    return std::string("P").append(std::to_string(i));
+}
+
 TEST_F(ServiceTest, SignUpGivesAnIdATokenAndTheCleanName) {
     const Reply r = send("POST", "/v1/players", R"({"name": "  Zoë  "})");
     ASSERT_EQ(r.status, 201) << r.body.dump();
@@ -54,7 +58,7 @@ TEST_F(ServiceTest, NegativeAndLargestScoresRoundTrip) {
 TEST_F(ServiceTest, TopAndOwnRankWithNeighbours) {
     std::vector<Player> players;
     for (int i = 0; i < 7; ++i) {
-        players.push_back(signUp("P" + std::to_string(i)));
+        players.push_back(signUp(playerName(i)));
         ASSERT_EQ(post(players.back(), 100 * (i + 1)).status, 200);  // P6 is first with 700
     }
     const Player idle = signUp("Idle");
@@ -64,7 +68,7 @@ TEST_F(ServiceTest, TopAndOwnRankWithNeighbours) {
     ASSERT_EQ(top.body["entries"].size(), 3u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(top.body["entries"][i]["rank"], i + 1);
-        EXPECT_EQ(top.body["entries"][i]["name"], "P" + std::to_string(6 - i));
+        EXPECT_EQ(top.body["entries"][i]["name"], playerName(6 - i));
         EXPECT_EQ(top.body["entries"][i]["score"], 100 * (7 - i));
     }
     EXPECT_EQ(get("/v1/boards/Top%20Score/top?limit=50").body["entries"].size(), 7u);

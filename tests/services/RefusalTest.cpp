@@ -106,7 +106,7 @@ TEST_F(ServiceTest, GarbageOnTheWireLeavesTheServerServing) {
         "POST /v1/players HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
         "GET /v1/boards/%ZZ/top HTTP/1.1\r\n\r\n",
         "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
-        std::string("\x00\xff\x01\x02 HTTP/9\r\n\r\n", 16),
+        std::string("\x00\xff\x01\x02", 4) + " HTTP/9\r\n\r\n",
     };
     for (const std::string& bytes : garbage) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -82,6 +82,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::filesy
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     const int failed = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);

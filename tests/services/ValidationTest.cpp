@@ -38,14 +38,12 @@ TEST(NameCheck, RefusesWhatIsNotAName) {
         "<script>",
         "Ada!",
         "😀",
-        "\xcc\x88"
-        "a",           // a mark with no letter before it
-        "a \xcc\x88",  // nor after a space
-        "\xff\xfe",    // not UTF-8
-        "\xc3",        // cut short
+        std::string("\xcc\x88") + "a",  // a mark with no letter before it
+        "a \xcc\x88",                   // nor after a space
+        "\xff\xfe",                     // not UTF-8
+        "\xc3",                         // cut short
         std::string("a\0b", 3),
-        "\xe2\x80\x8b"
-        "Ada",  // zero-width space
+        std::string("\xe2\x80\x8b") + "Ada",  // zero-width space
         std::string(300, 'a'),
     };
     for (const std::string& raw : refused) {
