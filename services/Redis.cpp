@@ -155,6 +155,17 @@ std::optional<RedisPool::Lease> RedisPool::lease(std::string& error) {
     return Lease(*this, std::move(connection));
 }
 
+std::optional<RedisPool::Lease> RedisPool::reconnect(std::string& error) {
+    std::vector<std::unique_ptr<RedisConnection>> stale;
+    {
+        std::lock_guard lock(mutex_);
+        stale.swap(idle_);
+    }
+    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address_, error);
+    if (!connection) return std::nullopt;
+    return Lease(*this, std::move(connection));
+}
+
 std::size_t RedisPool::idleCount() const {
     std::lock_guard lock(mutex_);
     return idle_.size();

@@ -83,6 +83,9 @@ class RedisPool {
 
     // An idle connection, or a new one; absent (with the reason in error) when Redis cannot be reached.
     std::optional<Lease> lease(std::string& error);
+    // A new connection, after one failed: Redis went away, so the idle ones are as stale and are
+    // dropped.
+    std::optional<Lease> reconnect(std::string& error);
     std::size_t idleCount() const;
 
   private:

@@ -46,6 +46,16 @@ std::optional<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCo
     }
     auto replies = (*connection)->pipeline(commands);
     if (!replies) {
+        // A pooled connection may have outlived its Redis (restarted since): one try on a new one.
+        // Every command here may run twice without harm (ZADD GT, HSET, SET, reads).
+        connection = pool_.reconnect(error);
+        if (connection) replies = (*connection)->pipeline(commands);
+    }
+    if (!connection) {
+        std::fprintf(stderr, "tumbrelix-services: %s\n", error.c_str());
+        return std::nullopt;
+    }
+    if (!replies) {
         std::fprintf(stderr, "tumbrelix-services: Redis connection lost: %s\n",
                      (*connection)->lastError().c_str());
         return std::nullopt;
@@ -71,6 +81,14 @@ std::optional<RedisReply> Store::script(const std::string& source, const std::st
         return std::nullopt;
     }
     auto reply = (*connection)->script(source, sha1, keys, args);
+    if (!reply) {
+        connection = pool_.reconnect(error);
+        if (connection) reply = (*connection)->script(source, sha1, keys, args);
+    }
+    if (!connection) {
+        std::fprintf(stderr, "tumbrelix-services: %s\n", error.c_str());
+        return std::nullopt;
+    }
     if (!reply) {
         std::fprintf(stderr, "tumbrelix-services: Redis connection lost: %s\n",
                      (*connection)->lastError().c_str());

@@ -134,6 +134,11 @@ TEST_F(ServiceTest, ARedisOutageIsAServiceErrorAndPasses) {
     EXPECT_EQ(down.body.value("error", ""), "storage_unavailable");
     ASSERT_TRUE(redis_.start());
     EXPECT_EQ(post(ada, 5).status, 200);
+    // With nothing asked while it was down, the server still holds connections to the old Redis:
+    // the first request after the restart must not fail on them.
+    redis_.kill();
+    ASSERT_TRUE(redis_.start());
+    EXPECT_EQ(post(ada, 7).status, 200);
 }
 
 class RateLimitTest : public ServiceTest {
