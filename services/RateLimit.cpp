@@ -7,8 +7,11 @@ namespace services {
 namespace {
 
 // The bucket's hash {tokens, at} expires once it would have refilled anyway: an absent bucket is a
-// full one, so idle players cost no memory.
+// full one, so idle players cost no memory. Buckets are neither written to the append-only file nor
+// sent to replicas: a bucket lost with a restart is a full one, and the post that follows pays for
+// one disk flush (its score), not two.
 const std::string bucketScript = R"lua(
+redis.set_repl(redis.REPL_NONE)
 local burst = tonumber(ARGV[1])
 local rate = tonumber(ARGV[2])
 local clock = redis.call('TIME')

@@ -19,6 +19,7 @@ void sendJson(httplib::Response& res, int status, const json& body) {
 }
 
 void unavailable(httplib::Response& res) {
+    res.set_header("Retry-After", "1");
     sendError(res, 503, "storage_unavailable", "the leaderboard store cannot be reached; try again later");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 namespace services {
@@ -31,7 +33,7 @@ TEST(Options, ValuesAreReadAndBoardsReplaceTheDefault) {
 }
 
 TEST(Options, PasswordComesFromAFile) {
-    const std::string path = testing::TempDir() + "/services-options-password";
+    const std::string path = testing::TempDir() + "/services-options-password-" + std::to_string(::getpid());
     std::ofstream(path) << "s3cret\n";
     auto parsed = parse({"--redis-password-file", path});
     ASSERT_TRUE(parsed.settings) << parsed.error;

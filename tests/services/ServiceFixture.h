@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,15 @@ class ServiceTest : public ::testing::Test {
         ASSERT_FALSE(folder_.path().empty());
         ASSERT_TRUE(redis_.start()) << "redis-server did not start; its log is in " << folder_.path();
         ASSERT_TRUE(server_.start(redis_.port(), serverOptions())) << "tumbrelix-services did not start";
+    }
+
+    // A failed test shows what the server and Redis said, before their folder goes away.
+    void TearDown() override {
+        if (!HasFailure()) return;
+        for (const char* log : {"server.log", "redis.log"}) {
+            std::ifstream in(folder_.path() / log);
+            std::cerr << "---- " << log << "\n" << in.rdbuf() << "\n";
+        }
     }
 
     static Reply reply(const httplib::Result& result) {

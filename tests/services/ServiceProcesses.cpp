@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -36,34 +38,64 @@ int connectLoopback(int port) {
     return fd;
 }
 
-// True once Redis answers +PONG (it says -LOADING while it reads its append-only file).
-bool redisAnswers(int port) {
+// True once the Redis on the port answers, and is ours: its folder is the one it was started in (a
+// test running beside this one may have started its own on the same port a moment earlier). Redis
+// answers -LOADING until its append-only file is read.
+bool redisAnswers(int port, const std::string& dir) {
     const int fd = connectLoopback(port);
     if (fd < 0) return false;
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const char ping[] = "PING\r\n";
-    char reply[64] = {};
-    const bool ok = ::write(fd, ping, sizeof ping - 1) == sizeof ping - 1 &&
-                    ::read(fd, reply, sizeof reply - 1) > 0 && std::string(reply).starts_with("+PONG");
+    // PING first: CONFIG answers even while the file is loading, PING does not.
+    const std::string ask = "PING\r\nCONFIG GET dir\r\n";
+    std::string reply;
+    if (::write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+        char chunk[1024];
+        // The answer is an array of two bulk strings: "dir" and the folder.
+        while (reply.find(dir + "\r\n") == std::string::npos && !reply.starts_with("-")) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n <= 0) break;
+            reply.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
     ::close(fd);
-    return ok;
+    return reply.starts_with("+PONG\r\n*2") && reply.find("\r\n" + dir + "\r\n") != std::string::npos;
+}
+
+// The first port the kernel hands out to outgoing connections: ports below it are not taken by
+// the tests' own client connections between a Redis being killed and started again.
+int firstEphemeralPort() {
+    int low = 32768;
+    if (FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(range, "%d", &low) != 1) low = 32768;
+        std::fclose(range);
+    }
+    return low;
+}
+
+bool portIsFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
 }
 
 }  // namespace
 
 int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    static std::mt19937 random(std::random_device{}());
+    const int high = firstEphemeralPort() - 1;
+    const int low = std::min(10000, high - 1000);
+    std::uniform_int_distribution<int> pick(low, high);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = pick(random);
+        if (portIsFree(port)) return port;
+    }
+    return 0;
 }
 
 bool ChildProcess::start(const std::vector<std::string>& argv, const std::filesystem::path& log,
@@ -147,14 +179,15 @@ bool RedisProcess::start() {
 }
 
 bool RedisProcess::startOn(int port) {
-    const std::string dir = dir_.string();
+    std::error_code ignored;
+    const std::string dir = std::filesystem::canonical(dir_, ignored).string();  // as Redis reports it
     if (!process_.start({"redis-server", TUMBRELIX_REDIS_CONF, "--port", std::to_string(port), "--dir", dir,
                          "--daemonize", "no", "--logfile", ""},
                         dir_ / "redis.log", false))
         return false;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline && process_.running()) {
-        if (redisAnswers(port)) {
+        if (redisAnswers(port, dir)) {
             port_ = port;
             return true;
         }

@@ -34,7 +34,7 @@ class RedisProcess {
   public:
     explicit RedisProcess(std::filesystem::path dir) : dir_(std::move(dir)) {}
     // On a free loopback port (a new one on the first start, the same one afterwards); waits until
-    // Redis answers PING, which it does only once its append-only file is loaded.
+    // this Redis answers, which it does only once its append-only file is loaded.
     bool start();
     void kill() { process_.kill(); }
     int port() const { return port_; }
@@ -75,6 +75,7 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
+// A free loopback port below the range the kernel takes outgoing connections' ports from.
 int freeLoopbackPort();
 
 }  // namespace services::test
