@@ -1,0 +1,144 @@
+#include "services/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace services {
+
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end;
+}
+
+bool parseReal(const std::string& text, double& out) {
+    // from_chars for doubles is in GCC 12's library; the check keeps out NaN and infinities.
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && std::isfinite(out);
+}
+
+bool readSecretFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return true;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "tumbrelix-services: the game-services server (players and leaderboards over HTTP, kept in "
+           "Redis)\n"
+           "\n"
+           "  --listen ADDR              address to listen on (default 127.0.0.1)\n"
+           "  --port N                   port to listen on; 0 picks a free one (default 8080)\n"
+           "  --redis-host HOST          Redis server (default 127.0.0.1)\n"
+           "  --redis-port N             Redis port (default 6379)\n"
+           "  --redis-password-file F    send AUTH with the first line of F\n"
+           "  --redis-timeout-ms N       connect and command time-out (default 2000)\n"
+           "  --threads N                worker threads, each serving one connection at a time (default "
+           "128)\n"
+           "  --max-body BYTES           largest request body accepted (default 4096)\n"
+           "  --max-score N              largest |score| accepted (default 1000000000000)\n"
+           "  --max-top N                most entries one top read returns (default 100)\n"
+           "  --max-neighbours N         most neighbours on each side of a player (default 10)\n"
+           "  --rate-burst N             requests a player may make at once (default 20)\n"
+           "  --rate-per-second R        a player's sustained request rate (default 2)\n"
+           "  --signup-burst N           sign-ups one client address may make at once (default 10)\n"
+           "  --signup-per-second R      sustained sign-ups per client address (default 0.2)\n"
+           "  --board NAME               a leaderboard to serve; repeat for more (default \"Top Score\")\n"
+           "  --help                     this text\n";
+}
+
+ParsedOptions parseOptions(std::span<const std::string> args) {
+    ParsedOptions result;
+    Settings settings;
+    bool boardsGiven = false;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            result.help = true;
+            return result;
+        }
+        if (i + 1 >= args.size())
+            return fail("option " + option + " needs a value (or is unknown; see --help)");
+        const std::string& value = args[++i];
+        auto integer = [&](auto& out, long long lo, long long hi) {
+            long long n = 0;
+            if (!parseNumber(value, n) || n < lo || n > hi) {
+                result.error = "option " + option + ": expected a whole number from " + std::to_string(lo) +
+                               " to " + std::to_string(hi) + ", got \"" + value + "\"";
+                return false;
+            }
+            out = static_cast<std::remove_reference_t<decltype(out)>>(n);
+            return true;
+        };
+        auto positive = [&](double& out) {
+            if (!parseReal(value, out) || out <= 0) {
+                result.error = "option " + option + ": expected a number above 0, got \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
+        if (option == "--listen") {
+            settings.listenAddress = value;
+        } else if (option == "--port") {
+            ok = integer(settings.port, 0, 65535);
+        } else if (option == "--redis-host") {
+            settings.redisHost = value;
+        } else if (option == "--redis-port") {
+            ok = integer(settings.redisPort, 1, 65535);
+        } else if (option == "--redis-password-file") {
+            if (!readSecretFile(value, settings.redisPassword))
+                return fail("option --redis-password-file: cannot read \"" + value + "\"");
+        } else if (option == "--redis-timeout-ms") {
+            ok = integer(settings.redisTimeoutMs, 1, 600'000);
+        } else if (option == "--threads") {
+            ok = integer(settings.threads, 1, 4096);
+        } else if (option == "--max-body") {
+            ok = integer(settings.maxBodyBytes, 64, 1 << 20);
+        } else if (option == "--max-score") {
+            ok = integer(settings.maxScore, 1, largestExactScore);
+        } else if (option == "--max-top") {
+            ok = integer(settings.maxTop, 1, 1000);
+        } else if (option == "--max-neighbours") {
+            ok = integer(settings.maxNeighbours, 0, 100);
+        } else if (option == "--rate-burst") {
+            ok = positive(settings.playerRate.burst);
+        } else if (option == "--rate-per-second") {
+            ok = positive(settings.playerRate.perSecond);
+        } else if (option == "--signup-burst") {
+            ok = positive(settings.signupRate.burst);
+        } else if (option == "--signup-per-second") {
+            ok = positive(settings.signupRate.perSecond);
+        } else if (option == "--board") {
+            if (!boardsGiven) settings.boards.clear();
+            boardsGiven = true;
+            if (value.empty() || value.size() > 64 || value.find('/') != std::string::npos)
+                return fail("option --board: a name of 1 to 64 bytes without '/' expected, got \"" + value +
+                            "\"");
+            settings.boards.push_back(value);
+        } else {
+            return fail("unknown option " + option + " (see --help)");
+        }
+        if (!ok) return result;
+    }
+    result.settings = std::move(settings);
+    return result;
+}
+
+}  // namespace services

@@ -1,0 +1,47 @@
+#pragma once
+// The server's settings, all from the command line. The defaults are safe for one machine: it listens
+// on loopback only, and nothing secret is built in (a Redis password is read from a file).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace services {
+
+// A token bucket: up to `burst` requests at once, refilled at `perSecond`.
+struct BucketRule {
+    double burst = 1;
+    double perSecond = 1;
+};
+
+struct Settings {
+    std::string listenAddress = "127.0.0.1";
+    int port = 8080;  // 0: any free port (the chosen one is printed at start)
+    std::string redisHost = "127.0.0.1";
+    int redisPort = 6379;
+    std::string redisPassword;  // read from --redis-password-file
+    int redisTimeoutMs = 2000;
+    int threads = 128;  // one per open connection: a keep-alive client holds its thread
+    std::size_t maxBodyBytes = 4096;
+    std::int64_t maxScore = 1'000'000'000'000;
+    int maxTop = 100;
+    int maxNeighbours = 10;
+    BucketRule playerRate{20, 2};    // per player: posts and renames
+    BucketRule signupRate{10, 0.2};  // per client address: sign-ups
+    std::vector<std::string> boards{"Top Score"};
+};
+
+struct ParsedOptions {
+    std::optional<Settings> settings;  // absent: see error, or help was asked for
+    bool help = false;
+    std::string error;
+};
+
+ParsedOptions parseOptions(std::span<const std::string> args);
+std::string usage();
+
+// Redis keeps sorted-set scores as doubles: whole numbers stay exact up to 2^53.
+inline constexpr std::int64_t largestExactScore = std::int64_t{1} << 53;
+
+}  // namespace services

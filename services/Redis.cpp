@@ -1,0 +1,179 @@
+#include "services/Redis.h"
+
+#include <hiredis.h>
+
+namespace services {
+
+namespace {
+
+RedisReply copyReply(const redisReply& reply) {
+    RedisReply out;
+    switch (reply.type) {
+        case REDIS_REPLY_INTEGER:
+            out.type = RedisReply::Type::Integer;
+            out.integer = reply.integer;
+            break;
+        case REDIS_REPLY_STRING:
+        case REDIS_REPLY_STATUS:
+        case REDIS_REPLY_ERROR:
+            out.type = reply.type == REDIS_REPLY_STRING   ? RedisReply::Type::String
+                       : reply.type == REDIS_REPLY_STATUS ? RedisReply::Type::Status
+                                                          : RedisReply::Type::Error;
+            out.text.assign(reply.str, reply.len);
+            break;
+        case REDIS_REPLY_ARRAY:
+            out.type = RedisReply::Type::Array;
+            out.elements.reserve(reply.elements);
+            for (std::size_t i = 0; i < reply.elements; ++i)
+                out.elements.push_back(copyReply(*reply.element[i]));
+            break;
+        default:
+            out.type = RedisReply::Type::Nil;
+            break;
+    }
+    return out;
+}
+
+timeval toTimeval(int ms) {
+    return timeval{ms / 1000, (ms % 1000) * 1000};
+}
+
+}  // namespace
+
+std::unique_ptr<RedisConnection> RedisConnection::open(const RedisAddress& address, std::string& error) {
+    redisContext* context =
+        redisConnectWithTimeout(address.host.c_str(), address.port, toTimeval(address.timeoutMs));
+    if (context == nullptr) {
+        error = "Redis at " + address.host + ":" + std::to_string(address.port) + ": out of memory";
+        return nullptr;
+    }
+    if (context->err != 0) {
+        error = "Redis at " + address.host + ":" + std::to_string(address.port) + ": " + context->errstr;
+        redisFree(context);
+        return nullptr;
+    }
+    redisSetTimeout(context, toTimeval(address.timeoutMs));
+    std::unique_ptr<RedisConnection> connection(new RedisConnection(context));
+    if (!address.password.empty()) {
+        auto reply = connection->run({"AUTH", address.password});
+        if (!reply || reply->isError()) {
+            error = "Redis at " + address.host + ":" + std::to_string(address.port) +
+                    ": AUTH refused: " + (reply ? reply->text : connection->lastError());
+            return nullptr;
+        }
+    }
+    return connection;
+}
+
+RedisConnection::~RedisConnection() {
+    redisFree(context_);
+}
+
+bool RedisConnection::broken() const {
+    return context_->err != 0;
+}
+
+bool RedisConnection::send(const RedisCommand& command) {
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    argv.reserve(command.size());
+    lengths.reserve(command.size());
+    for (const std::string& arg : command) {
+        argv.push_back(arg.data());
+        lengths.push_back(arg.size());
+    }
+    if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) !=
+        REDIS_OK) {
+        lastError_ = context_->errstr;
+        return false;
+    }
+    return true;
+}
+
+std::optional<RedisReply> RedisConnection::receive() {
+    void* raw = nullptr;
+    if (redisGetReply(context_, &raw) != REDIS_OK || raw == nullptr) {
+        lastError_ = context_->err != 0 ? context_->errstr : "no reply";
+        if (raw != nullptr) freeReplyObject(raw);
+        return std::nullopt;
+    }
+    RedisReply reply = copyReply(*static_cast<redisReply*>(raw));
+    freeReplyObject(raw);
+    return reply;
+}
+
+std::optional<RedisReply> RedisConnection::run(const RedisCommand& command) {
+    if (broken() || !send(command)) return std::nullopt;
+    return receive();
+}
+
+std::optional<std::vector<RedisReply>> RedisConnection::pipeline(const std::vector<RedisCommand>& commands) {
+    if (broken()) return std::nullopt;
+    for (const RedisCommand& command : commands)
+        if (!send(command)) return std::nullopt;
+    std::vector<RedisReply> replies;
+    replies.reserve(commands.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        auto reply = receive();
+        if (!reply) return std::nullopt;
+        replies.push_back(std::move(*reply));
+    }
+    return replies;
+}
+
+std::optional<RedisReply> RedisConnection::script(const std::string& source, const std::string& sha1,
+                                                  const std::vector<std::string>& keys,
+                                                  const std::vector<std::string>& args) {
+    RedisCommand command{"EVALSHA", sha1, std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    auto reply = run(command);
+    if (reply && reply->isError() && reply->text.starts_with("NOSCRIPT")) {
+        command[0] = "EVAL";
+        command[1] = source;
+        reply = run(command);
+    }
+    return reply;
+}
+
+RedisPool::Lease::~Lease() {
+    if (pool_ != nullptr && connection_ && !connection_->broken()) pool_->giveBack(std::move(connection_));
+}
+
+std::optional<RedisPool::Lease> RedisPool::lease(std::string& error) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<RedisConnection> connection = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(connection));
+        }
+    }
+    // Connecting happens outside the lock: a slow connect must not hold up threads that have one.
+    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address_, error);
+    if (!connection) return std::nullopt;
+    return Lease(*this, std::move(connection));
+}
+
+std::optional<RedisPool::Lease> RedisPool::reconnect(std::string& error) {
+    std::vector<std::unique_ptr<RedisConnection>> stale;
+    {
+        std::lock_guard lock(mutex_);
+        stale.swap(idle_);
+    }
+    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address_, error);
+    if (!connection) return std::nullopt;
+    return Lease(*this, std::move(connection));
+}
+
+std::size_t RedisPool::idleCount() const {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
+void RedisPool::giveBack(std::unique_ptr<RedisConnection> connection) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(connection));
+}
+
+}  // namespace services

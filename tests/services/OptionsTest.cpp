@@ -1,0 +1,67 @@
+#include "services/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace services {
+namespace {
+
+ParsedOptions parse(std::vector<std::string> args) {
+    return parseOptions(args);
+}
+
+TEST(Options, DefaultsListenOnLoopbackWithNoSecret) {
+    auto parsed = parse({});
+    ASSERT_TRUE(parsed.settings);
+    EXPECT_EQ(parsed.settings->listenAddress, "127.0.0.1");
+    EXPECT_TRUE(parsed.settings->redisPassword.empty());
+    EXPECT_EQ(parsed.settings->boards, std::vector<std::string>{"Top Score"});
+}
+
+TEST(Options, ValuesAreReadAndBoardsReplaceTheDefault) {
+    auto parsed = parse({"--port", "0", "--threads", "8", "--max-score", "500", "--rate-per-second", "0.5",
+                         "--board", "Top Score", "--board", "Weekly"});
+    ASSERT_TRUE(parsed.settings) << parsed.error;
+    EXPECT_EQ(parsed.settings->port, 0);
+    EXPECT_EQ(parsed.settings->threads, 8);
+    EXPECT_EQ(parsed.settings->maxScore, 500);
+    EXPECT_DOUBLE_EQ(parsed.settings->playerRate.perSecond, 0.5);
+    EXPECT_EQ(parsed.settings->boards, (std::vector<std::string>{"Top Score", "Weekly"}));
+}
+
+TEST(Options, PasswordComesFromAFile) {
+    const std::string path = testing::TempDir() + "/services-options-password-" + std::to_string(::getpid());
+    std::ofstream(path) << "s3cret\n";
+    auto parsed = parse({"--redis-password-file", path});
+    ASSERT_TRUE(parsed.settings) << parsed.error;
+    EXPECT_EQ(parsed.settings->redisPassword, "s3cret");
+}
+
+TEST(Options, BadValuesAreNamed) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {{"--port", "70000"}, "--port"},
+        {{"--port"}, "--port"},
+        {{"--threads", "0"}, "--threads"},
+        {{"--max-score", "9007199254740993"}, "--max-score"},  // past what a sorted set holds exactly
+        {{"--rate-per-second", "0"}, "--rate-per-second"},
+        {{"--rate-burst", "nan"}, "--rate-burst"},
+        {{"--board", "a/b"}, "--board"},
+        {{"--redis-password-file", "/nonexistent/file"}, "--redis-password-file"},
+        {{"--bogus", "1"}, "--bogus"},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parse(c.args);
+        EXPECT_FALSE(parsed.settings) << c.mentions;
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
+    }
+}
+
+}  // namespace
+}  // namespace services
