@@ -82,7 +82,7 @@ void Tweens::frameEnd() {
     size_t kept = 0;
     for (size_t i = 0; i < tweens_.size(); ++i) {
         if (!advance(tweens_[i], dt)) continue;
-        if (kept != i) tweens_[kept] = std::move(tweens_[i]);
+        if (kept != i) tweens_[kept] = tweens_[i];
         ++kept;
     }
     tweens_.resize(kept);
