@@ -7,6 +7,9 @@
 #include "engine/ui/Module.h"
 #include "platform/Module.h"
 
+#include "game/abilities/AbilityBlast.h"
+#include "game/abilities/AbilityHolder.h"
+#include "game/abilities/AbilityManager.h"
 #include "game/cannon/CannonController.h"
 #include "game/cannon/CannonSelect.h"
 #include "game/cannon/CannonSelectionPanel.h"
@@ -30,6 +33,9 @@ namespace game {
 
 void registerModule() {
     // A type enters the registry on the first call of staticType(); later calls return it.
+    AbilityBlast::staticType();
+    AbilityHolder::staticType();
+    AbilityManager::staticType();
     CannonController::staticType();
     CannonSelect::staticType();
     CannonSelectionPanel::staticType();

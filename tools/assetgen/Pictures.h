@@ -19,5 +19,7 @@ struct Picture {
 std::vector<Picture> basicPictures();
 // The game's own: theme skies, block faces, ball skins, cannon stickers, interface shapes and icons.
 std::vector<Picture> gamePictures();
+// The ability icons printed on the blocks that carry an ability (AbilityIcons.cpp).
+std::vector<Picture> abilityPictures();
 
 }  // namespace assetgen

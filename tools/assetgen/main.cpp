@@ -20,6 +20,7 @@ namespace {
 std::vector<assetgen::Picture> pictures() {
     auto all = assetgen::basicPictures();
     for (auto& p : assetgen::gamePictures()) all.push_back(std::move(p));
+    for (auto& p : assetgen::abilityPictures()) all.push_back(std::move(p));
     return all;
 }
 

@@ -17,6 +17,7 @@ layout(location = 8) in vec4 iEmission;
 layout(location = 9) in vec4 iGlow;
 layout(location = 10) in vec4 iFlags;
 uniform mat4 uViewProj;
+uniform float uHalo;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
@@ -24,8 +25,10 @@ out vec4 vColour;
 out vec4 vEmission;
 out vec4 vGlow;
 flat out float vReceive;
+flat out vec4 vHalo;
 void main() {
-    vec4 w = iModel * vec4(aPos, 1.0);
+    // The halo pass draws each glowing mesh again, grown about its centre (see kMeshFS).
+    vec4 w = iModel * vec4(uHalo > 0.0 ? aPos * uHalo : aPos, 1.0);
     vWorld = w.xyz;
     mat3 m = mat3(iModel);
     vNormal = abs(determinant(m)) > 1e-12 ? transpose(inverse(m)) * aNormal : aNormal;
@@ -34,6 +37,8 @@ void main() {
     vEmission = iEmission;
     vGlow = iGlow;
     vReceive = iFlags.x;
+    // The instance's centre and mean scale, for the halo's fall-off.
+    vHalo = vec4(iModel[3].xyz, (length(iModel[0].xyz) + length(iModel[1].xyz) + length(iModel[2].xyz)) / 3.0);
     gl_Position = uViewProj * w;
 }
 )";
@@ -46,6 +51,7 @@ in vec4 vColour;
 in vec4 vEmission;
 in vec4 vGlow;
 flat in float vReceive;
+flat in vec4 vHalo;
 uniform sampler2D uBaseMap;
 uniform sampler2D uIcon;
 uniform int uHasIcon;
@@ -65,6 +71,7 @@ uniform vec3 uFogColour;
 uniform vec2 uFog;
 uniform float uTime;
 uniform int uEdges;
+uniform float uHalo;
 out vec4 fragColour;
 
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
@@ -99,6 +106,19 @@ float shadowAt(vec3 world, vec3 n, float ndl) {
 }
 
 void main() {
+    if (uHalo > 0.0) {
+        // The halo: the back of a grown copy, seen only round the mesh's outline, pulsing in the
+        // glow colour (as it looks on screen, unlit).
+        if (vGlow.w <= 0.0) discard;
+        // Soft with the distance of the view ray from the instance's centre: full just outside
+        // the mesh, nothing at the shell's edge.
+        vec3 ray = normalize(vWorld - uCameraPos);
+        float off = length(cross(ray, vHalo.xyz - uCameraPos)) / max(vHalo.w, 1e-4);
+        float pulse = 0.7 + 0.3 * sin(uTime * 5.0);
+        float a = sqrt(1.0 - smoothstep(0.5, 0.5 * uHalo, off)) * clamp(vGlow.w, 0.0, 1.0) * pulse;
+        fragColour = vec4(vGlow.rgb, a);
+        return;
+    }
     vec4 tex = texture(uBaseMap, vUV);
     vec3 albedo = toLinear(tex.rgb) * toLinear(vColour.rgb);
     float alpha = tex.a * vColour.a;
@@ -132,9 +152,18 @@ void main() {
     vec3 colour = albedo * (ambient + uLightColour * diffuse * lit) + uLightColour * highlight * lit;
     colour += toLinear(vEmission.rgb);
     if (vGlow.w > 0.0) {
+        // Bold enough to pick out a single block across the play area: the face takes on the glow
+        // colour, and a pulsing band along the face borders and the silhouette burns in it.
+        vec3 glow = toLinear(vGlow.rgb);
+        float strength = clamp(vGlow.w, 0.0, 2.0);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
-        float pulse = 0.7 + 0.3 * sin(uTime * 5.0);
-        colour += toLinear(vGlow.rgb) * vGlow.w * pulse * (0.12 + 1.5 * rim + 1.3 * edge * edge);
+        float pulse = 0.6 + 0.4 * sin(uTime * 5.0);
+        colour = mix(colour, colour * 0.55 + glow * 0.6, min(0.5 * strength, 1.0));
+        float band = uEdges != 0 ? 1.0 - smoothstep(0.0, 0.22, min(min(vUV.x, 1.0 - vUV.x), min(vUV.y, 1.0 - vUV.y)))
+                                 : 0.0;
+        float burn = clamp((0.9 * band + 1.2 * rim) * pulse * strength, 0.0, 1.0);
+        colour = mix(colour, glow * 2.2 + vec3(0.12), burn);
+        colour += glow * 0.15 * strength * pulse;
     }
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPos - vWorld));
     colour = mix(colour, toLinear(uFogColour), fog);

@@ -88,7 +88,40 @@ void CameraPass::drawOpaque(const Frame& frame, const Camera& cam, const Mat4& v
     program_.set("uFog", Vec2(fogStart, std::max(cam.fogEnd, fogStart + 0.01f)));
     program_.set("uTime", float(std::fmod(frame.time, 3600.0)));
     shadows_.bindMap(2);
+    program_.set("uHalo", 0.f);
     drawBatches(frame, false);
+    drawHalos(frame);
+}
+
+void CameraPass::drawHalos(const Frame& frame) {
+    auto glows = [](const Batch& b) {
+        return std::any_of(b.instances.begin(), b.instances.end(),
+                           [](const InstanceData& d) { return d.glow.w > 0.f; });
+    };
+    // Grown by this much about the mesh's centre: a block of a metre gets a fringe of up to 60 cm.
+    constexpr float kHaloGrowth = 2.2f;
+    bool started = false;
+    for (size_t i = 0; i < frame.batches.size(); ++i) {
+        const Batch& b = frame.batches[i];
+        if (b.transparent || b.instances.empty() || !glows(b)) continue;
+        if (!started) {
+            started = true;
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+            // Back faces only: the mesh itself hides the middle of the shell.
+            glCullFace(GL_FRONT);
+            program_.set("uHalo", kHaloGrowth);
+        }
+        const GLsizei indices = meshes_.bind(b.mesh, frame.firsts[i]);
+        glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, GLsizei(b.instances.size()));
+        ++frame.stats.drawCalls;
+    }
+    if (!started) return;
+    program_.set("uHalo", 0.f);
+    glCullFace(GL_BACK);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void CameraPass::drawTransparent(const Frame& frame) {
@@ -96,6 +129,7 @@ void CameraPass::drawTransparent(const Frame& frame) {
         std::any_of(frame.batches.begin(), frame.batches.end(), [](const Batch& b) { return b.transparent; });
     if (!any) return;
     program_.use();
+    program_.set("uHalo", 0.f);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -35,6 +35,8 @@ class CameraPass {
 
   private:
     void drawBatches(const Frame& f, bool transparent);
+    // A see-through shell round every opaque instance whose property block (or material) glows.
+    void drawHalos(const Frame& f);
 
     gl::RenderTargets& targets_;
     gl::MeshCache& meshes_;
