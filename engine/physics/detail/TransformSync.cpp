@@ -19,14 +19,13 @@ void Simulation::moveRecord(BodyRecord& r, bool teleport) {
     if (r.kind == RecordKind::Dynamic) {
         rb.setCenterOfMassTransform(bt);
         rb.activate(true);
-        if (teleport) dynamics_.updateSingleAabb(&rb);
+        // Its bounds at once, so a ray cast before the next step finds it where it now is.
+        dynamics_.updateSingleAabb(&rb);
     } else if (follower) {
         // The step turns the move into the kinematic body's velocity, so it pushes properly.
         rb.setWorldTransform(bt);
-        if (teleport) {
-            rb.setInterpolationWorldTransform(bt);
-            dynamics_.updateSingleAabb(&rb);
-        }
+        if (teleport) rb.setInterpolationWorldTransform(bt);
+        dynamics_.updateSingleAabb(&rb);
     } else {
         // A moved static collider: wake whatever rested on it at either place.
         Waker w;

@@ -227,6 +227,27 @@ TEST_F(Physics, ExplosionPushesInsideItsRadiusAndTheUpwardModifierLifts) {
     EXPECT_NEAR(lifted.velocity().z, 120.f / std::sqrt(5.f), 1e-3f);
 }
 
+// A body moved by its transform between steps (a hovering block, a tween) is where a ray looks for it
+// as soon as the transforms are synced, not only after the next step.
+TEST_F(Physics, ARayFindsABodyMovedByItsTransformBeforeTheNextStep) {
+    for (bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic ? "kinematic" : "dynamic");
+        GameObject& mover = world.createObject("Mover");
+        mover.addComponent<BoxCollider>();
+        auto& body = mover.addComponent<RigidBody>();
+        body.setUseGravity(false);
+        body.setIsKinematic(kinematic);
+        steps(1);
+        mover.transform().setPosition(Vec3(20.f, 0.f, 0.f));
+        physics.syncTransforms();
+        RaycastHit hit;
+        ASSERT_TRUE(physics.raycast(Vec3(20.f, 10.f, 0.f), Vec3(0.f, -1.f, 0.f), hit));
+        EXPECT_EQ(hit.gameObject, &mover);
+        EXPECT_FALSE(physics.raycast(Vec3(0.f, 10.f, 0.f), Vec3(0.f, -1.f, 0.f), hit)) << "not where it was";
+        world.destroyImmediate(mover);
+    }
+}
+
 TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
     GameObject& around = staticBox("Around", Vec3(0.f), Vec3(2.f));
     GameObject& near = staticBox("Near", Vec3(0.f, 0.f, -5.f), Vec3(2.f));
