@@ -7,6 +7,7 @@
 #include "engine/ui/Module.h"
 #include "platform/Module.h"
 
+#include "game/abilities/AbilityBadge.h"
 #include "game/abilities/AbilityBlast.h"
 #include "game/abilities/AbilityHolder.h"
 #include "game/abilities/AbilityManager.h"
@@ -36,6 +37,7 @@ void registerModule() {
     AbilityBlast::staticType();
     AbilityHolder::staticType();
     AbilityManager::staticType();
+    AbilityBadge::staticType();
     CannonController::staticType();
     CannonSelect::staticType();
     CannonSelectionPanel::staticType();

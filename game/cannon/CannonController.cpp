@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
+#include "game/abilities/AbilityShot.h"
 #include "game/obstacles/LaunchDirection.h"
 #include "game/presentation/LocalizationHelper.h"
 #include "platform/camera/CameraShake.h"
@@ -40,6 +41,7 @@ TUMBRELIX_DESCRIBE(CannonController) {
     t.field("spawnPoint", &CannonController::spawnPoint);
     t.field("extraSpawnPoint", &CannonController::extraSpawnPoint);
     t.field("force", &CannonController::force);
+    t.field("currentAbility", &CannonController::currentAbility);
     t.field("distance", &CannonController::distance);
     t.field("start", &CannonController::start_);
     t.field("outOfAmmo", &CannonController::outOfAmmo);
@@ -181,7 +183,31 @@ void CannonController::fire(engine::Vec2 pointer) {
         }
     };
     const float strength = float(int(force)) * 1000.f;
-    if (NumExtraShoots < 1) {
+    if (AbilityRef armed = currentAbility.takeShot()) {
+        // The armed ability's projectiles take the main ball's place; an extra ball still flies
+        // beside them as it would.
+        const engine::Vec3 muzzle = spawnPoint->transform().position();
+        rb = nullptr;
+        for (const ProjectileSpawn& s : planShot(armed.get(), *ball, muzzle, aim - muzzle, strength)) {
+            if (!s.projectile) continue;
+            auto& copy = world().instantiate(s.projectile, s.position, identity);
+            copy.transform().lookAt(s.position + s.direction);
+            auto* body = copy.getComponent<engine::physics::RigidBody>();
+            if (!body) continue;
+            body->setRotation(copy.transform().rotation());
+            recordLaunch(*body, s.direction);
+            body->addForce(s.direction * s.force, engine::physics::ForceMode::Force);
+            if (!rb) rb = body;
+        }
+        if (NumExtraShoots >= 1 && extraSpawnPoint)
+            if (auto* extra = launch(extraSpawnPoint)) {
+                rb1 = extra;
+                const engine::Vec3 forward = glm::normalize(aim - muzzle);
+                recordLaunch(*extra, forward);
+                extra->addForce(forward * strength, engine::physics::ForceMode::Force);
+            }
+        playShot();
+    } else if (NumExtraShoots < 1) {
         auto* main = launch(spawnPoint);
         rb = main;
         playShot();

@@ -16,6 +16,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Text.h"
+#include "game/abilities/ArmedAbility.h"
 
 namespace game {
 
@@ -46,6 +47,8 @@ class CannonController : public engine::Component {
     std::vector<engine::ObjectRef> cannons;     // entry n for cannon n; entry 0 is never shown
     engine::Ref<engine::ui::Text> tmpNoOfBallsText;
     engine::Ref<engine::ui::Text> tmpExtraBallText;
+    // The ability a ball picked up from an obstacle: the next presses fire with it.
+    ArmedAbility currentAbility;
 
     void start() override;
     void update() override { MouseInput(); }

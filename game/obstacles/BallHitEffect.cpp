@@ -6,6 +6,8 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "game/abilities/AbilityHolder.h"
+#include "game/stage/ButtonCanvas.h"
 
 namespace game {
 
@@ -35,6 +37,9 @@ void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
     engine::GameObject& other = *c.gameObject;
     // The tag as the contact began: glass untags itself when it hears of the same contact first.
     if (c.tag == "Obstacles") {
+        // An obstacle carrying an ability hands it to the cannon.
+        if (ButtonCanvas::player)
+            AbilityHolder::onBallHit(c.body ? *c.body : other, ButtonCanvas::player->currentAbility);
         if (!hit) {
             hit = true;
             if (effect) world().instantiate(effect, transform().position(), kIdentity);

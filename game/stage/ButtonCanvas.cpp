@@ -1,4 +1,5 @@
 #include "game/stage/ButtonCanvas.h"
+#include "game/abilities/AbilityManager.h"
 
 #include <cfenv>
 #include <cmath>
@@ -251,6 +252,8 @@ void ButtonCanvas::Initialize() {
     }
     extraBallsToAdd = 0;
     if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    // Abilities go on the new sub-level's obstacles once they are all there.
+    if (auto* abilities = world().findObjectOfType<AbilityManager>()) abilities->HandleAbilityAtRoundStart();
     initialized = true;
 }
 

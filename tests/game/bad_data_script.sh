@@ -14,6 +14,7 @@ root=$work/assets
 mkdir -p "$root/scenes" "$root/templates"
 ln -s "$assets/localization" "$root/localization"
 ln -s "$assets/materials.json" "$root/materials.json"
+ln -s "$assets/abilities" "$root/abilities"
 for t in "$assets"/templates/*; do ln -s "$t" "$root/templates/"; done
 cp -r "$here/stage/data/templates/bad" "$root/templates/bad"
 sed '0,/"levels\/level01"/s//"bad\/five"/' "$assets/scenes/game.json" >"$root/scenes/game.json"
@@ -34,7 +35,7 @@ done
 bare=$work/bare
 mkdir -p "$bare/scenes"
 cp "$assets/scenes/game.json" "$bare/scenes/other.json"
-for d in localization materials.json templates; do ln -s "$assets/$d" "$bare/$d"; done
+for d in localization materials.json templates abilities; do ln -s "$assets/$d" "$bare/$d"; done
 set +e
 TUMBRELIX_ASSETS=$bare "$game" --headless --data-dir "$work/data2" --frames 5 2>"$work/err2.txt" >/dev/null
 rc=$?
