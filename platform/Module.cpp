@@ -3,6 +3,8 @@
 
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/LocalizedText.h"
+#include "platform/pause/FocusWatch.h"
+#include "platform/pause/PauseButton.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace platform {
@@ -12,6 +14,8 @@ void registerModule() {
     LocalizedText::staticType();
     RatePrompt::staticType();
     CameraShake::staticType();
+    PauseButton::staticType();
+    FocusWatch::staticType();
 }
 
 }  // namespace platform

@@ -3,8 +3,8 @@
 
 namespace platform {
 
-// Registers LocalizedText, RatePrompt and CameraShake for scene files and the console. Safe to
-// call more than once.
+// Registers LocalizedText, RatePrompt, CameraShake, PauseButton and FocusWatch for scene files and
+// the console. Safe to call more than once.
 void registerModule();
 
 }  // namespace platform
