@@ -19,5 +19,8 @@ struct Picture {
 std::vector<Picture> basicPictures();
 // The game's own: theme skies, block faces, ball skins, cannon stickers, interface shapes and icons.
 std::vector<Picture> gamePictures();
+// The settings' icons: gear, music and sound (each also muted), restart (SettingsPictures.cpp). The
+// game's list ends with them.
+std::vector<Picture> settingsPictures();
 
 }  // namespace assetgen
