@@ -26,6 +26,15 @@
 #include "game/obstacles/MovementScript.h"
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
+#include "game/presentation/BGMusic.h"
+#include "game/presentation/ChangeLanguage.h"
+#include "game/presentation/ChangeLanguageButton.h"
+#include "game/presentation/InvertedMaskImage.h"
+#include "game/presentation/PauseMenuExample.h"
+#include "game/presentation/PauseOnFocusLoss.h"
+#include "game/presentation/SavedAudioLevels.h"
+#include "game/presentation/ScaleCanvas.h"
+#include "game/presentation/SoundControlButton.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -56,6 +65,15 @@ void registerModule() {
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();
+    PauseMenuExample::staticType();
+    PauseOnFocusLoss::staticType();
+    SoundControlButton::staticType();
+    SavedAudioLevels::staticType();
+    BGMusic::staticType();
+    ChangeLanguage::staticType();
+    ChangeLanguageButton::staticType();
+    ScaleCanvas::staticType();
+    InvertedMaskImage::staticType();
 }
 
 void registerWithItsModules() {

@@ -6,6 +6,8 @@
 #include "platform/clock/ClockConsole.h"
 #include "platform/clock/ClockTamperWatch.h"
 #include "platform/localization/LocalizedText.h"
+#include "platform/pause/FocusWatch.h"
+#include "platform/pause/PauseButton.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace platform {
@@ -16,6 +18,8 @@ void registerModule() {
     RatePrompt::staticType();
     CameraShake::staticType();
     ClockTamperWatch::staticType();
+    PauseButton::staticType();
+    FocusWatch::staticType();
     registerClockConsole();
     registerAdsConsole();
 }

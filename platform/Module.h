@@ -3,9 +3,9 @@
 
 namespace platform {
 
-// Registers LocalizedText, RatePrompt, CameraShake and ClockTamperWatch for scene files and the
-// console, and the clock's and the rewarded video's console commands and options. Safe to call
-// more than once.
+// Registers LocalizedText, RatePrompt, CameraShake, ClockTamperWatch, PauseButton and FocusWatch
+// for scene files and the console, and the clock's and the rewarded video's console commands and
+// options. Safe to call more than once.
 void registerModule();
 
 }  // namespace platform

@@ -29,6 +29,8 @@ class Backend {
     virtual void stop(VoiceId id) = 0;
     virtual void setGain(VoiceId id, float gain) = 0;
     virtual bool isPlaying(VoiceId id) const = 0;
+    // Holds a voice where it is (true) or lets it go on (false); a held voice still counts as playing.
+    virtual void hold(VoiceId /*id*/, bool /*held*/) {}
     // Moves the output's clock on by `seconds` of real time. A device keeps its own clock and
     // ignores this; the null output ends one-shot voices when their clip has run out.
     virtual void advance(float /*seconds*/) {}
@@ -44,6 +46,7 @@ class NullBackend : public Backend {
         bool loop = false;
         double position = 0.0;  // seconds into the clip
         double length = 0.0;    // the clip's length in seconds
+        bool held = false;      // stands still at `position`
     };
 
     std::string_view name() const override { return "null"; }
@@ -52,6 +55,7 @@ class NullBackend : public Backend {
     void stop(VoiceId id) override;
     void setGain(VoiceId id, float gain) override;
     bool isPlaying(VoiceId id) const override;
+    void hold(VoiceId id, bool held) override;
     void advance(float seconds) override;
 
     // Voices now playing, oldest first.

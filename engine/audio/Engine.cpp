@@ -86,6 +86,10 @@ VoiceId Engine::play(const ClipPtr& clip, const PlayOptions& options) {
     Voice v{nextId_++, clip, std::move(group), options.owner, clampVolume(options.volume), options.loop};
     if (nextId_ == 0) nextId_ = 1;  // 0 never names a voice
     if (!backend_->start(v.id, clip, gainOf(v), v.loop)) return 0;
+    if (heldGroupOf(v)) {
+        v.held = true;
+        backend_->hold(v.id, true);
+    }
     voices_.push_back(std::move(v));
     return voices_.back().id;
 }
@@ -120,6 +124,10 @@ void Engine::setGroup(VoiceId voice, std::string_view group) {
     if (!v) return;
     v->group = routeTo(group);
     backend_->setGain(voice, gainOf(*v));
+    if (bool now = heldGroupOf(*v); now != v->held) {
+        v->held = now;
+        backend_->hold(voice, now);
+    }
 }
 
 float Engine::gain(VoiceId voice) const {
@@ -131,13 +139,44 @@ std::vector<VoiceInfo> Engine::voices() const {
     std::vector<VoiceInfo> out;
     for (auto& v : voices_)
         if (backend_->isPlaying(v.id))
-            out.push_back({v.id, v.clip->name, v.group, v.owner, v.volume, gainOf(v), v.loop});
+            out.push_back({v.id, v.clip->name, v.group, v.owner, v.volume, gainOf(v), v.loop, v.held});
     return out;
 }
 
 size_t Engine::voiceCount() const {
     return size_t(std::count_if(voices_.begin(), voices_.end(),
                                 [this](const Voice& v) { return backend_->isPlaying(v.id); }));
+}
+
+bool Engine::heldGroupOf(const Voice& v) const {
+    // The mixer's tree is one level deep: Music and Sounds under Master.
+    return heldGroups_.count("Master") > 0 || heldGroups_.count(v.group) > 0;
+}
+
+void Engine::holdGroup(std::string_view group, bool held) {
+    if (!AudioMixer::isGroup(group)) {
+        log::warn("audio: there is no mixer group '{}' to hold", group);
+        return;
+    }
+    if (held)
+        heldGroups_.insert(std::string(group));
+    else
+        heldGroups_.erase(std::string(group));
+    for (auto& v : voices_) {
+        bool now = heldGroupOf(v);
+        if (now == v.held) continue;
+        v.held = now;
+        backend_->hold(v.id, now);
+    }
+}
+
+bool Engine::groupHeld(std::string_view group) const {
+    return heldGroups_.count(std::string(group)) > 0;
+}
+
+bool Engine::isHeld(VoiceId voice) const {
+    const Voice* v = find(voice);
+    return v && v->held;
 }
 
 void Engine::regain() {

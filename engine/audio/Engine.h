@@ -39,6 +39,7 @@ struct VoiceInfo {
     float volume = 1.f;  // as asked for
     float gain = 0.f;    // volume through the mixer: what the output was told
     bool loop = false;
+    bool held = false;  // its group (or Master) is held
 };
 
 class Engine : public System {
@@ -83,6 +84,13 @@ class Engine : public System {
     // Volume through the mixer; 0 for a voice that is not playing.
     float gain(VoiceId voice) const;
 
+    // Holds every voice of a mixer group where it is, and lets them go on again: a paused game
+    // holds its sound effects, a window in the background holds everything ("Master"). Voices
+    // started into a held group wait too. Holding Master holds Music and Sounds under it.
+    void holdGroup(std::string_view group, bool held);
+    bool groupHeld(std::string_view group) const;
+    bool isHeld(VoiceId voice) const;
+
     std::vector<VoiceInfo> voices() const;  // oldest first
     size_t voiceCount() const;
 
@@ -97,8 +105,10 @@ class Engine : public System {
         Handle owner;
         float volume;
         bool loop;
+        bool held = false;
     };
     float gainOf(const Voice& v) const;
+    bool heldGroupOf(const Voice& v) const;
     std::string routeTo(std::string_view group);
     void regain();
     void forgetEnded();
@@ -112,6 +122,7 @@ class Engine : public System {
     VoiceId nextId_ = 1;
     std::unordered_set<std::string> warnedGroups_;
     std::unordered_set<std::string> warnedClips_;
+    std::unordered_set<std::string> heldGroups_;
 };
 
 }  // namespace engine::audio

@@ -26,9 +26,15 @@ bool NullBackend::isPlaying(VoiceId id) const {
     return std::any_of(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id; });
 }
 
+void NullBackend::hold(VoiceId id, bool held) {
+    for (auto& v : voices_)
+        if (v.id == id) v.held = held;
+}
+
 void NullBackend::advance(float seconds) {
     if (!(seconds > 0.f)) return;  // also ignores NaN
     for (auto& v : voices_) {
+        if (v.held) continue;
         v.position += seconds;
         if (v.loop && v.length > 0.0) v.position = std::fmod(v.position, v.length);
     }

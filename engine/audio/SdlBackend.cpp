@@ -93,8 +93,13 @@ class SdlBackend : public Backend {
     void stop(VoiceId id) override {
         auto it = voiceChannel_.find(id);
         if (it == voiceChannel_.end()) return;
-        if (channelVoice_[size_t(it->second)] == id && Mix_Playing(it->second))
-            Mix_FadeOutChannel(it->second, kStopFadeMs);
+        if (channelVoice_[size_t(it->second)] == id && Mix_Playing(it->second)) {
+            // A paused channel would never finish its fade.
+            if (Mix_Paused(it->second))
+                Mix_HaltChannel(it->second);
+            else
+                Mix_FadeOutChannel(it->second, kStopFadeMs);
+        }
         voiceChannel_.erase(it);
     }
 
@@ -104,6 +109,16 @@ class SdlBackend : public Backend {
     }
 
     bool isPlaying(VoiceId id) const override { return channelOf(id) >= 0; }
+
+    // A paused channel still counts as playing for Mix_Playing, so the voice keeps its channel.
+    void hold(VoiceId id, bool held) override {
+        int channel = channelOf(id);
+        if (channel < 0) return;
+        if (held)
+            Mix_Pause(channel);
+        else
+            Mix_Resume(channel);
+    }
 
   private:
     struct Sound {

@@ -705,6 +705,7 @@ std::vector<Picture> gamePictures() {
     out.push_back({"playIcon", playIcon});
     out.push_back({"platformTop", platformTiles});
     out.push_back({"grass", grassTexture});
+    for (auto& p : settingsPictures()) out.push_back(std::move(p));
     return out;
 }
 

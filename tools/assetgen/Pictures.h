@@ -21,5 +21,8 @@ std::vector<Picture> basicPictures();
 std::vector<Picture> gamePictures();
 // The ability icons printed on the blocks that carry an ability (AbilityIcons.cpp).
 std::vector<Picture> abilityPictures();
+// The settings' icons: gear, music and sound (each also muted), restart (SettingsPictures.cpp). The
+// game's list ends with them.
+std::vector<Picture> settingsPictures();
 
 }  // namespace assetgen

@@ -253,3 +253,37 @@ TEST_F(Sources, BadSceneDataIsRejectedWithWhatAndWhere) {
         std::filesystem::remove(file);
     }
 }
+
+TEST_F(Sources, HeldGroupsStandStillAndGoOnWhereTheyStopped) {
+    auto& sfx = source("hit");  // about 0.3 s
+    sfx.play();
+    auto& music = world.createObject("Music").addComponent<MusicPlayer>();
+    world.frame(0.1f);
+
+    audio.holdGroup("Sounds", true);
+    EXPECT_TRUE(audio.isHeld(sfx.voice()));
+    EXPECT_FALSE(audio.isHeld(music.voice()));
+    for (int i = 0; i < 10; ++i) world.frame(0.1f);
+    EXPECT_TRUE(sfx.isPlaying()) << "a held sound does not run out";
+    EXPECT_NEAR(out.voice(sfx.voice())->position, 0.1, 1e-6);
+    EXPECT_GT(out.voice(music.voice())->position, 1.0);
+    sfx.playOneShot("shot");
+    EXPECT_TRUE(audio.voices().back().held) << "a sound started into a held group waits too";
+
+    // Master holds everything, and letting Master go leaves Sounds held.
+    audio.holdGroup("Master", true);
+    EXPECT_TRUE(audio.isHeld(music.voice()));
+    audio.holdGroup("Master", false);
+    EXPECT_FALSE(audio.isHeld(music.voice()));
+    EXPECT_TRUE(audio.isHeld(sfx.voice()));
+
+    audio.holdGroup("Sounds", false);
+    EXPECT_FALSE(audio.isHeld(sfx.voice()));
+    world.frame(0.3f);
+    EXPECT_FALSE(sfx.isPlaying()) << "the sound goes on where it stood and ends";
+
+    LogCatcher log;
+    audio.holdGroup("Voices", true);
+    EXPECT_TRUE(log.said("Voices"));
+    EXPECT_FALSE(audio.groupHeld("Voices"));
+}

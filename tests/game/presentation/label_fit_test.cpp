@@ -115,7 +115,9 @@ struct Screen {
     const char* name;
     Vec2 size;
 };
-const Screen kScreens[] = {{"default window", {540, 960}}, {"tall phone", {540, 1170}}};
+const Screen kScreens[] = {
+    {"default window", {540, 960}}, {"tall phone", {540, 1170}}, {"tall phone, full size", {1080, 2340}},
+    {"phone", {1080, 1920}},        {"tablet", {1536, 2048}},    {"landscape", {1920, 1080}}};
 
 }  // namespace
 

@@ -1,0 +1,75 @@
+#include "game/presentation/PauseMenuExample.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/AnimatedView.h"
+#include "platform/pause/PauseManager.h"
+
+namespace game {
+
+TUMBRELIX_DESCRIBE(PauseMenuExample) {
+    t.field("panel", &PauseMenuExample::panel);
+    t.field("buttonCan", &PauseMenuExample::buttonCan);
+    t.method("ResumeGame", &PauseMenuExample::ResumeGame);
+    t.method("MainMenu", &PauseMenuExample::MainMenu);
+    t.method("RestartLevel", &PauseMenuExample::RestartLevel);
+}
+
+void PauseMenuExample::awake() {
+    if (!panel) {
+        engine::log::error("PauseMenuPanel object not found.");
+        return;
+    }
+    showPanel(false);
+}
+
+void PauseMenuExample::onEnable() {
+    if (subscription_ == 0)
+        subscription_ = platform::PauseManager::subscribe([this](bool paused) { OnPause(paused); });
+}
+
+void PauseMenuExample::onDisable() {
+    platform::PauseManager::unsubscribe(subscription_);
+    subscription_ = 0;
+}
+
+void PauseMenuExample::showPanel(bool shown) {
+    if (!panel) return;
+    if (auto* view = panel->getComponent<engine::ui::AnimatedView>()) {
+        if (shown)
+            view->show();
+        else
+            view->hide();
+    } else {
+        panel->setActive(shown);
+    }
+}
+
+void PauseMenuExample::OnPause(bool paused) {
+    showPanel(paused);
+}
+
+void PauseMenuExample::ResumeGame() {
+    platform::PauseManager::setPaused(false);
+}
+
+void PauseMenuExample::MainMenu() {
+    ButtonCanvas::SetScore();
+    if (buttonCan) buttonCan->Restart();
+    // The status outlives the scene: the reloaded one must not come up frozen.
+    platform::PauseManager::setPaused(false);
+    showPanel(false);
+}
+
+void PauseMenuExample::RestartLevel() {
+    ButtonCanvas::SetScore();
+    if (buttonCan) {
+        // Paused between two sub-levels, the next one is still due by a delayed call; it would
+        // build a second template over this one as soon as the clock runs again.
+        buttonCan->cancelInvoke("Initialize");
+        buttonCan->Initialize();
+    }
+    ResumeGame();
+}
+
+}  // namespace game

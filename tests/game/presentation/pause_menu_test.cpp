@@ -1,0 +1,185 @@
+// The pause menu on the shipped game scene: what each of its actions keeps and what it gives back,
+// the clock standing still, and the game pausing itself when the window is left.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/core/Random.h"
+#include "engine/ui/AnimatedView.h"
+#include "engine/ui/Button.h"
+#include "game/presentation/PauseMenuExample.h"
+#include "platform/pause/PauseManager.h"
+#include "tests/game/GameFixture.h"
+
+using namespace engine;
+using game::ButtonCanvas;
+using platform::PauseManager;
+
+namespace {
+
+class PauseMenu : public GameFixture {
+  protected:
+    void SetUp() override {
+        PauseManager::reset();
+        GameFixture::SetUp();
+    }
+    void TearDown() override {
+        GameFixture::TearDown();
+        PauseManager::reset();
+    }
+    game::PauseMenuExample& menu() { return *obj("Canvas/HUD").getComponent<game::PauseMenuExample>(); }
+    bool panelShown() {
+        auto* v = obj("Canvas/HUD/PausePanel").getComponent<ui::AnimatedView>();
+        return v->gameObject().activeInHierarchy() && v->isVisible();
+    }
+    void press(const std::string& path) { ASSERT_TRUE(obj(path).getComponent<ui::Button>()->press()); }
+    void clearSubLevel() {
+        for (GameObject* b : std::vector<GameObject*>(world->findAllWithTag("Obstacles")))
+            b->setTag("Untagged");
+        frames(1);
+    }
+    // Plays on from the sub-level in play to the one asked for.
+    void playTo(int subLevel) {
+        while (canvas().currentsubLevel < subLevel) {
+            clearSubLevel();
+            frames(int(canvas().winWait * 60) + 5);
+            ASSERT_TRUE(ButtonCanvas::initialized);
+        }
+    }
+    std::string templateInPlay() { return canvas().currentPrefab ? canvas().currentPrefab->name() : ""; }
+    int secure(const char* key) { return stores->secure().getInt(key, -1); }
+};
+
+}  // namespace
+
+TEST_F(PauseMenu, ThePauseButtonShowsThePanelAndResumeHidesItWithTheClock) {
+    canvas().Play();
+    frames(30);
+    EXPECT_FALSE(panelShown());
+    press("Canvas/HUD/PauseButton");
+    frames(30);
+    EXPECT_TRUE(PauseManager::isPaused());
+    EXPECT_TRUE(panelShown()) << "the panel runs on real time";
+    EXPECT_EQ(world->time().timeScale, 0.f);
+    press("Canvas/HUD/PausePanel/Card/ResumeButton");
+    frames(30);
+    EXPECT_FALSE(PauseManager::isPaused());
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(world->time().timeScale, 1.f);
+}
+
+TEST_F(PauseMenu, MainMenuKeepsLevelAndScoreAndTheNextPlayStartsAtSubLevelOne) {
+    stores->secure().setInt("LevelSet", 2);
+    launch();
+    frames(2);
+    canvas().Play();
+    playTo(3);
+    ButtonCanvas::score = 41;
+    PauseManager::setPaused(true);
+    frames(20);
+    press("Canvas/HUD/PausePanel/Card/MenuButton");
+    frames(30);
+    EXPECT_FALSE(PauseManager::isPaused());
+    EXPECT_EQ(world->time().timeScale, 1.f) << "the reloaded scene runs at normal speed";
+    EXPECT_EQ(secure("Score"), 41);
+    EXPECT_EQ(secure("LevelSet"), 2);
+    EXPECT_TRUE(obj("Canvas/MainMenu").activeInHierarchy());
+    EXPECT_FALSE(ButtonCanvas::initialized);
+    canvas().Play();
+    frames(2);
+    EXPECT_EQ(canvas().currentLevel, 2);
+    EXPECT_EQ(canvas().currentsubLevel, 1);
+    EXPECT_EQ(ButtonCanvas::score, 41);
+}
+
+TEST_F(PauseMenu, RestartKeepsThePointsAndGivesTheAllowanceAndTheWholeBonusBalanceAgain) {
+    stores->secure().setInt("IAPBalls", 4);
+    canvas().Play();
+    playTo(2);
+    const std::string before = templateInPlay();
+    const int allowance = 7;  // the second template's
+    ASSERT_EQ(cannon().NumShoots, 4 + allowance);
+    cannon().NumShoots = 2;  // nine fired, bonus balls among them
+    cannon().NumExtraShoots = 3;
+    ButtonCanvas::score += 5;
+    const int score = ButtonCanvas::score;
+    PauseManager::setPaused(true);
+    frames(20);
+    press("Canvas/HUD/PausePanel/Card/RestartButton");
+    frames(2);
+    EXPECT_FALSE(PauseManager::isPaused());
+    EXPECT_EQ(cannon().NumShoots, 4 + allowance);
+    EXPECT_EQ(cannon().NumExtraShoots, 3) << "extra balls still held stay";
+    EXPECT_EQ(secure("IAPBalls"), 4) << "the abandoned attempt is not settled";
+    EXPECT_EQ(ButtonCanvas::score, score);
+    EXPECT_EQ(secure("Score"), score);
+    EXPECT_EQ(canvas().currentsubLevel, 2);
+    EXPECT_EQ(templateInPlay(), before) << "level 1 plays its templates in order";
+}
+
+TEST_F(PauseMenu, RestartOnLevelTwoAndOnTheBossDrawsANewTemplate) {
+    random::seed(7);
+    for (int level : {2, 1}) {
+        stores->secure().setInt("LevelSet", level);
+        ButtonCanvas::resetStatics();
+        launch();
+        frames(2);
+        canvas().Play();
+        if (level == 1) playTo(5);
+        std::set<std::string> drawn{templateInPlay()};
+        for (int i = 0; i < 12; ++i) {
+            menu().RestartLevel();
+            frames(2);
+            drawn.insert(templateInPlay());
+        }
+        EXPECT_GE(drawn.size(), 3u) << (level == 1 ? "the boss" : "level 2, sub-level 1");
+    }
+}
+
+TEST_F(PauseMenu, RestartWhileTheNextSubLevelIsDueBuildsOnlyOne) {
+    canvas().Play();
+    frames(2);
+    clearSubLevel();  // sub-level 2 is due after winWait
+    PauseManager::setPaused(true);
+    menu().RestartLevel();
+    frames(2);
+    GameObject* built = canvas().currentPrefab.get();
+    ASSERT_NE(built, nullptr);
+    frames(int(canvas().winWait * 60) + 30);
+    EXPECT_EQ(canvas().currentPrefab.get(), built) << "the delayed build came on top of the restart";
+    EXPECT_EQ(canvas().currentsubLevel, 2);
+}
+
+TEST_F(PauseMenu, TheLossCountdownStandsStillWhilePaused) {
+    canvas().Play();
+    frames(2);
+    cannon().NumShoots = 0;
+    seconds(canvas().countdownWait + 1.f);
+    const float left = canvas().loseTimerLeft();
+    ASSERT_LT(left, canvas().loseTimer) << "the countdown runs";
+    PauseManager::setPaused(true);
+    seconds(10.f);
+    EXPECT_FLOAT_EQ(canvas().loseTimerLeft(), left);
+    EXPECT_FALSE(obj("Canvas/LosePanel").activeInHierarchy());
+    PauseManager::setPaused(false);
+    seconds(1.f);
+    EXPECT_NEAR(canvas().loseTimerLeft(), left - 1.f, 0.05f);
+}
+
+TEST_F(PauseMenu, LeavingTheWindowInPlayPausesUntilThePlayerResumes) {
+    world->setApplicationFocus(false);
+    EXPECT_FALSE(PauseManager::isPaused()) << "the main menu has nothing to freeze";
+    world->setApplicationFocus(true);
+
+    canvas().Play();
+    frames(30);
+    world->setApplicationFocus(false);
+    frames(30);
+    world->setApplicationFocus(true);
+    frames(30);
+    EXPECT_TRUE(PauseManager::isPaused());
+    EXPECT_TRUE(panelShown());
+    menu().ResumeGame();
+    EXPECT_FALSE(PauseManager::isPaused());
+}
