@@ -67,8 +67,12 @@ std::string describe(const SubLevelOutcome& r) {
                        r.level, r.subLevel, what, r.balls, r.allowance, r.obstaclesLeft, r.score);
 }
 
-Player::Player(engine::app::App& app, uint64_t seed, LineSink out)
-    : app_(app), aimer_(seed), out_(std::move(out)) {}
+Player::Player(engine::app::App& app, uint64_t seed, LineSink out, Profile profile)
+    : app_(app),
+      profile_(std::move(profile)),
+      aimer_(seed, profile_),
+      out_(std::move(out)),
+      hand_(seed ^ 0xc2b2ae3d27d4eb4full) {}
 
 World& Player::world() {
     return app_.world();
@@ -296,6 +300,11 @@ SubLevelOutcome Player::playSubLevel() {
             }))
             engine::log::info("autoplay: the camera keeps shaking; aiming anyway");
         if (ended()) continue;
+        // A person takes a moment between shots: to look, to breathe, to line up the next one.
+        if (profile_.shotPause > 0.0 && gameTime() - lastShot_ < profile_.shotPause) {
+            frame();
+            continue;
+        }
         std::optional<Vec2> pixel;
         if (auto shot = aimer_.choose(world(), screen())) {
             pixel = shot->pixel;
@@ -316,6 +325,8 @@ SubLevelOutcome Player::playSubLevel() {
             }
         }
         int before = cannon->NumShoots;
+        pixel = handLands(*pixel);
+        lastShot_ = gameTime();
         tap(*pixel);
         cannon = cannonOf(world());
         int fired = cannon ? before - int(cannon->NumShoots) : 0;
@@ -363,6 +374,19 @@ void Player::settle(F& ended) {
         if (e >= kSettleMin && still()) return;
         frame();
     }
+}
+
+Vec2 Player::handLands(Vec2 aim) {
+    if (profile_.tapScatter <= 0.f) return aim;
+    const Vec2 size = screen();
+    std::normal_distribution<float> off(0.f, profile_.tapScatter * size.x);
+    // A finger that would land on a button or in the bottom strip is one a person pulls back
+    // and puts down again; the sky around the stack fires as well as the stack does.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        Vec2 p = aim + Vec2(off(hand_), off(hand_));
+        if (pressFires(world(), p, size)) return p;
+    }
+    return aim;
 }
 
 bool Player::still() {

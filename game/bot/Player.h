@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "game/bot/Aimer.h"
+#include "game/bot/Profile.h"
 
 namespace engine {
 class World;
@@ -41,7 +43,7 @@ std::string describe(const SubLevelOutcome& r);
 
 class Player {
   public:
-    Player(engine::app::App& app, uint64_t seed, LineSink out);
+    Player(engine::app::App& app, uint64_t seed, LineSink out, Profile profile = {});
 
     // From the main menu: presses Play and waits for the first sub-level.
     bool startFromMenu(std::string& why);
@@ -78,10 +80,15 @@ class Player {
     template <class F>
     void settle(F& ended);
     bool still();
+    // Where a tap aimed at `aim` lands, for this player's hand; always a pixel that fires.
+    engine::Vec2 handLands(engine::Vec2 aim);
 
     engine::app::App& app_;
+    Profile profile_;
     Aimer aimer_;
     LineSink out_;
+    std::mt19937_64 hand_;
+    double lastShot_ = -1e9;  // game time
 };
 
 }  // namespace game::bot

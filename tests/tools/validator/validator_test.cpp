@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "game/presentation/GameLook.h"
 #include "tests/game/bot/BotFixture.h"
+#include "tools/validator/ScratchApp.h"
 #include "tools/validator/Validator.h"
 
 using namespace engine;
@@ -75,7 +76,7 @@ TEST_F(Bot, ValidatorFiguresPerTemplate) {
     EXPECT_EQ(figures[2].cleared, 0);
     EXPECT_EQ(figures[2].note, "never cleared");
     // No run leaves its data folder behind.
-    for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    for (auto& e : std::filesystem::directory_iterator(tools::ScratchApp::root()))
         EXPECT_EQ(
             e.path().filename().string().rfind(fmt::format("tumbrelix-validate-{}-", long(::getpid())), 0),
             std::string::npos)
