@@ -72,7 +72,7 @@ Player::Player(engine::app::App& app, uint64_t seed, LineSink out, Profile profi
       profile_(std::move(profile)),
       aimer_(seed, profile_),
       out_(std::move(out)),
-      hand_(seed ^ 0xc2b2ae3d27d4eb4full) {}
+      hand_(seed, profile_) {}
 
 World& Player::world() {
     return app_.world();
@@ -325,7 +325,7 @@ SubLevelOutcome Player::playSubLevel() {
             }
         }
         int before = cannon->NumShoots;
-        pixel = handLands(*pixel);
+        pixel = hand_.lands(world(), *pixel, screen());
         lastShot_ = gameTime();
         tap(*pixel);
         cannon = cannonOf(world());
@@ -374,19 +374,6 @@ void Player::settle(F& ended) {
         if (e >= kSettleMin && still()) return;
         frame();
     }
-}
-
-Vec2 Player::handLands(Vec2 aim) {
-    if (profile_.tapScatter <= 0.f) return aim;
-    const Vec2 size = screen();
-    std::normal_distribution<float> off(0.f, profile_.tapScatter * size.x);
-    // A finger that would land on a button or in the bottom strip is one a person pulls back
-    // and puts down again; the sky around the stack fires as well as the stack does.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        Vec2 p = aim + Vec2(off(hand_), off(hand_));
-        if (pressFires(world(), p, size)) return p;
-    }
-    return aim;
 }
 
 bool Player::still() {

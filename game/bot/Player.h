@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "game/bot/Aimer.h"
+#include "game/bot/Hand.h"
 #include "game/bot/Profile.h"
 
 namespace engine {
@@ -80,14 +80,12 @@ class Player {
     template <class F>
     void settle(F& ended);
     bool still();
-    // Where a tap aimed at `aim` lands, for this player's hand; always a pixel that fires.
-    engine::Vec2 handLands(engine::Vec2 aim);
 
     engine::app::App& app_;
     Profile profile_;
     Aimer aimer_;
     LineSink out_;
-    std::mt19937_64 hand_;
+    Hand hand_;
     double lastShot_ = -1e9;  // game time
 };
 
