@@ -187,7 +187,7 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
     std::vector<size_t> left(chosen.size(), perTemplate);
     std::vector<TemplateFigures> out(chosen.size());
     size_t reported = 0;
-    double workerSeconds = 0.0;
+    double workerSeconds = 0.0, cpuSeconds = 0.0;
     LineSink progress =
         options.progress ? options.progress : [](const std::string& s) { std::cerr << s << std::endl; };
 
@@ -200,6 +200,7 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
     auto done = [&](size_t job, JobOutcome o) {
         size_t t = job / perTemplate, i = job % perTemplate;
         workerSeconds += o.seconds;
+        cpuSeconds += o.cpuSeconds;
         RunResult& r = results[t][i];
         if (!o.ok)
             r.error = o.failure;
@@ -227,6 +228,7 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         timing->runs = count;
         timing->wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
         timing->workerSeconds = workerSeconds;
+        timing->cpuSeconds = cpuSeconds;
     }
     return out;
 }
@@ -264,11 +266,11 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
     for (const auto& f : figures)
         for (const auto& failure : f.failures) print(fmt::format("validate: {} {}", f.name, failure));
     // Times vary from run to run: they go with the progress lines, apart from the table.
-    progress(fmt::format(
-        "validate: {} runs on {} worker(s) in {:.1f} s; the runs took {:.1f} s of worker time, a speed-up "
-        "of {:.1f}x",
-        timing.runs, timing.workers, timing.wallSeconds, timing.workerSeconds,
-        timing.wallSeconds > 0.0 ? timing.workerSeconds / timing.wallSeconds : 1.0));
+    // The processor time the runs used is about what one worker alone would take.
+    progress(fmt::format("validate: {} runs on {} worker(s) in {:.1f} s; the runs used {:.1f} s of processor "
+                         "time, a speed-up of {:.1f}x over one worker",
+                         timing.runs, timing.workers, timing.wallSeconds, timing.cpuSeconds,
+                         timing.wallSeconds > 0.0 ? timing.cpuSeconds / timing.wallSeconds : 1.0));
     return 0;
 }
 

@@ -56,7 +56,8 @@ struct ValidateTiming {
     int workers = 0;
     size_t runs = 0;
     double wallSeconds = 0.0;
-    double workerSeconds = 0.0;  // the runs' own times added up: about what one worker would take
+    double workerSeconds = 0.0;  // the runs' wall times added up (they stretch when cores are shared)
+    double cpuSeconds = 0.0;     // the runs' processor times added up: about what one worker would take
 };
 
 // Runs the bot on each template on its own, `runs` times with fixed seeds, and prints per

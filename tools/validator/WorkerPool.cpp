@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,11 +40,15 @@ void writeAll(int fd, const std::string& s) {
     }
 }
 
-// What became of a worker that has closed its pipe or been killed.
-std::string endOf(pid_t pid, bool killed, double timeout) {
+// What became of a worker that has closed its pipe or been killed, and the processor time it used.
+std::string endOf(pid_t pid, bool killed, double timeout, double* cpuSeconds = nullptr) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    if (cpuSeconds)
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     if (killed) return fmt::format("the worker hung (no result after {:.0f} s) and was stopped", timeout);
     if (WIFSIGNALED(status))
         return fmt::format("the worker crashed (signal {}, {})", WTERMSIG(status),
@@ -139,7 +144,7 @@ void runInWorkers(size_t count, int workers, double timeoutSeconds,
             ::close(w.fd);
             JobOutcome out;
             out.seconds = seconds;
-            out.failure = endOf(w.pid, killed, timeoutSeconds);
+            out.failure = endOf(w.pid, killed, timeoutSeconds, &out.cpuSeconds);
             out.ok = out.failure.empty();
             if (out.ok) out.payload = std::move(w.payload);
             size_t job = w.job;

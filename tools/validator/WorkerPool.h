@@ -13,7 +13,8 @@ struct JobOutcome {
     bool ok = false;
     std::string payload;   // what the job returned, when ok
     std::string failure;   // why there is no payload: a crash, a hang, an exit status
-    double seconds = 0.0;  // wall time the worker spent on it
+    double seconds = 0.0;     // wall time the worker spent on it
+    double cpuSeconds = 0.0;  // processor time it used: what the job costs one worker left alone
 };
 
 // Runs jobs 0 to count - 1 with at most `workers` at once, each in a process of its own; `work`
