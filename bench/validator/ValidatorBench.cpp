@@ -17,7 +17,8 @@ namespace {
 
 void validateAll(benchmark::State& state) {
     const char* env = std::getenv("TUMBRELIX_ASSETS");
-    engine::assets::setRoot(env && *env ? std::filesystem::path(env) : std::filesystem::path(TUMBRELIX_ASSET_DIR));
+    engine::assets::setRoot(env && *env ? std::filesystem::path(env)
+                                        : std::filesystem::path(TUMBRELIX_ASSET_DIR));
     engine::log::setStderrLevel(engine::LogLevel::Error);
     engine::app::Options base;
     base.headless = true;

@@ -4,7 +4,8 @@
 
 namespace game::bot {
 
-Hand::Hand(uint64_t seed, const Profile& profile) : rng_(seed ^ 0xc2b2ae3d27d4eb4full), scatter_(profile.tapScatter) {}
+Hand::Hand(uint64_t seed, const Profile& profile)
+    : rng_(seed ^ 0xc2b2ae3d27d4eb4full), scatter_(profile.tapScatter) {}
 
 engine::Vec2 Hand::lands(engine::World& world, engine::Vec2 aim, engine::Vec2 screen) {
     if (scatter_ <= 0.f) return aim;

@@ -23,7 +23,7 @@ namespace {
 // dropped a moment later needs no such care, so it goes in memory where the system offers that.
 std::filesystem::path scratchRoot() {
     std::error_code ec;
-    const std::filesystem::path shm = "/dev/shm";
+    std::filesystem::path shm = "/dev/shm";
     if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
     return std::filesystem::temp_directory_path();
 }

@@ -267,10 +267,11 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
         for (const auto& failure : f.failures) print(fmt::format("validate: {} {}", f.name, failure));
     // Times vary from run to run: they go with the progress lines, apart from the table.
     // The processor time the runs used is about what one worker alone would take.
-    progress(fmt::format("validate: {} runs on {} worker(s) in {:.1f} s; the runs used {:.1f} s of processor "
-                         "time, a speed-up of {:.1f}x over one worker",
-                         timing.runs, timing.workers, timing.wallSeconds, timing.cpuSeconds,
-                         timing.wallSeconds > 0.0 ? timing.cpuSeconds / timing.wallSeconds : 1.0));
+    progress(
+        fmt::format("validate: {} runs on {} worker(s) in {:.1f} s; the runs used {:.1f} s of processor "
+                    "time, a speed-up of {:.1f}x over one worker",
+                    timing.runs, timing.workers, timing.wallSeconds, timing.cpuSeconds,
+                    timing.wallSeconds > 0.0 ? timing.cpuSeconds / timing.wallSeconds : 1.0));
     return 0;
 }
 

@@ -11,8 +11,8 @@ namespace tools {
 
 struct JobOutcome {
     bool ok = false;
-    std::string payload;   // what the job returned, when ok
-    std::string failure;   // why there is no payload: a crash, a hang, an exit status
+    std::string payload;      // what the job returned, when ok
+    std::string failure;      // why there is no payload: a crash, a hang, an exit status
     double seconds = 0.0;     // wall time the worker spent on it
     double cpuSeconds = 0.0;  // processor time it used: what the job costs one worker left alone
 };

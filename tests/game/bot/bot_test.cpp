@@ -79,7 +79,8 @@ TEST_F(Bot, OneTapHitsTheBlockItAimsAt) {
 // ---- Profiles -----------------------------------------------------------------------------------
 
 TEST(BotProfiles, KnownByNameAndEachLessSureThanTheLast) {
-    auto sharp = bot::profileNamed("sharp"), good = bot::profileNamed("good"), casual = bot::profileNamed("casual");
+    auto sharp = bot::profileNamed("sharp"), good = bot::profileNamed("good"),
+         casual = bot::profileNamed("casual");
     ASSERT_TRUE(sharp && good && casual);
     EXPECT_FALSE(bot::profileNamed("Casual"));
     EXPECT_EQ(bot::profileNames(), "sharp, good, casual");
@@ -106,8 +107,11 @@ TEST_F(Bot, ACasualTapLandsAFewPercentOfTheWidthOffAndStillFires) {
     // The open sky, and next to the bomb button and the bottom strip, where a stray finger would
     // land on what does not fire.
     const Vec2 bomb = centreOf("Canvas/HUD/Bomb");
-    const Case cases[] = {{"sharp", {270, 600}}, {"good", {270, 600}}, {"casual", {270, 600}},
-                          {"casual", bomb + Vec2(0.f, 70.f)}, {"casual", {270, 135}}};
+    const Case cases[] = {{"sharp", {270, 600}},
+                          {"good", {270, 600}},
+                          {"casual", {270, 600}},
+                          {"casual", bomb + Vec2(0.f, 70.f)},
+                          {"casual", {270, 135}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} at ({}, {})", c.profile, c.aim.x, c.aim.y));
         bot::Profile p = *bot::profileNamed(c.profile);
@@ -121,7 +125,8 @@ TEST_F(Bot, ACasualTapLandsAFewPercentOfTheWidthOffAndStillFires) {
             sum2 += double(glm::dot(at - c.aim, at - c.aim)) / 2.0;
         }
         if (c.aim.y == 600.f) {
-            EXPECT_NEAR(std::sqrt(sum2 / n), p.tapScatter * screen().x, 0.1 * screen().x * p.tapScatter + 1e-6);
+            EXPECT_NEAR(std::sqrt(sum2 / n), p.tapScatter * screen().x,
+                        0.1 * screen().x * p.tapScatter + 1e-6);
         }
     }
 }
@@ -134,7 +139,8 @@ TEST_F(Bot, PoorChoicesPickOtherBlocksAndNoneLeavesTheSharpAimAlone) {
     int differs = 0;
     for (uint64_t seed = 1; seed <= 12; ++seed) {
         bot::Aimer plain(seed), alike(seed, sure), poor(seed, whimsical);
-        auto a = plain.choose(world(), screen()), b = alike.choose(world(), screen()), c = poor.choose(world(), screen());
+        auto a = plain.choose(world(), screen()), b = alike.choose(world(), screen()),
+             c = poor.choose(world(), screen());
         ASSERT_TRUE(a && b && c);
         EXPECT_EQ(a->target, b->target);
         EXPECT_EQ(a->pixel, b->pixel);

@@ -120,8 +120,10 @@ TEST_F(Bot, OneWorkerAndSeveralGiveTheSameFigures) {
     }
     // A line per template as it finishes, in table order, whichever worker ended first.
     ASSERT_EQ(progress.size(), 4u);
-    for (size_t i : {0u, 2u}) EXPECT_EQ(progress[i].rfind("validate: [1/2] levels/two: cleared ", 0), 0u) << progress[i];
-    for (size_t i : {1u, 3u}) EXPECT_EQ(progress[i].rfind("validate: [2/2] bosses/big: cleared ", 0), 0u) << progress[i];
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(progress[i].rfind("validate: [1/2] levels/two: cleared ", 0), 0u) << progress[i];
+    for (size_t i : {1u, 3u})
+        EXPECT_EQ(progress[i].rfind("validate: [2/2] bosses/big: cleared ", 0), 0u) << progress[i];
 }
 
 TEST_F(Bot, AWorkerThatCrashesOrHangsIsNamedAndTheRestGoOn) {
@@ -150,7 +152,8 @@ TEST_F(Bot, AWorkerThatCrashesOrHangsIsNamedAndTheRestGoOn) {
     EXPECT_EQ(figures[1].ballsByRun[2], -1);
     EXPECT_GE(figures[0].ballsByRun[0], 1);  // the runs beside them played as ever
     EXPECT_GE(figures[1].ballsByRun[1], 1);
-    EXPECT_NE(figures[0].note.find("stalled in 1 of 3 runs (first, seed 2: the worker crashed"), std::string::npos)
+    EXPECT_NE(figures[0].note.find("stalled in 1 of 3 runs (first, seed 2: the worker crashed"),
+              std::string::npos)
         << figures[0].note;
     // The table says it too, after the figures.
     EXPECT_EQ(tools::runValidator(options(), v), 0);
