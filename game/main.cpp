@@ -96,6 +96,15 @@ int main(int argc, char** argv) {
         {"runs", "N", "runs per template for --validate, 1 to 10000 (default 10)", true, 10'000, "validate"},
         {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0,
          "validate"},
+        {"profile", "NAME",
+         "how well the bot plays for --autoplay and --validate: sharp, good or casual "
+         "(default sharp)"},
+        {"jobs", "N", "worker processes for --validate, 1 to 1024 (default: one per core)", true, 1024,
+         "validate"},
+        {"balls", "N",
+         "balls every --validate run gets instead of the allowance, 1 to 1000, to see the "
+         "allowance each template needs",
+         true, 1000, "validate"},
     };
     app::Options options;
     options.identity = identity();
@@ -120,6 +129,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    game::bot::Profile profile;
+    if (options.has("profile")) {
+        if (!options.has("autoplay") && !options.has("validate")) {
+            std::cerr << "tumbrelix: --profile goes with --autoplay or --validate\n";
+            return 2;
+        }
+        auto named = game::bot::profileNamed(options.get("profile"));
+        if (!named) {
+            std::cerr << "tumbrelix: unknown profile '" << options.get("profile")
+                      << "' (there is: " << game::bot::profileNames() << ")\n";
+            return 2;
+        }
+        profile = *named;
+    }
     log::setStderrLevel(options.verbose ? LogLevel::Debug : LogLevel::Warning);
     const std::filesystem::path assetDir = assetRoot(options);
     std::error_code ec;
@@ -139,6 +162,9 @@ int main(int argc, char** argv) {
         tools::ValidateOptions v;
         v.runs = int(options.getLong("runs", 10));
         v.seed = options.seed.value_or(1);
+        v.profile = profile;
+        v.jobs = int(options.getLong("jobs", 0));
+        v.balls = int(options.getLong("balls", 0));
         std::string list = options.get("templates");
         for (size_t start = 0; start < list.size();) {
             size_t comma = list.find(',', start);
@@ -164,6 +190,7 @@ int main(int argc, char** argv) {
     if (options.has("autoplay")) {
         game::bot::AutoplayOptions a;
         a.levels = int(options.getLong("levels", 1));
+        a.profile = profile;
         return game::bot::runAutoplay(application, a);
     }
     return application.run();

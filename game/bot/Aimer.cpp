@@ -143,7 +143,11 @@ bool pressFires(World& world, Vec2 pixel, Vec2 screen) {
     return ui::buttonAt(pixel) == nullptr;
 }
 
-Aimer::Aimer(uint64_t seed) : rng_(seed) {}
+Aimer::Aimer(uint64_t seed, const Profile& profile)
+    : rng_(seed),
+      whim_(seed ^ 0x9e3779b97f4a7c15ull),
+      poorChoice_(profile.poorChoice),
+      leadShare_(profile.leadShare) {}
 
 void Aimer::learnLaunchSpeed(float speed) {
     if (std::isfinite(speed) && speed > 1.f) launchSpeed_ = speed;
@@ -215,6 +219,7 @@ std::optional<ShotChoice> Aimer::choose(World& world, Vec2 screen) {
         int tier = 0;  // 2: seen by the camera and on the ball's path; 1: one of them; 0: neither
     };
     std::optional<Candidate> best;
+    std::vector<ShotChoice> all;
     const std::vector<GameObject*> obstacles = world.findAllWithTag("Obstacles");
     for (GameObject* o : obstacles) {
         Shape shape = shapeOf(*o);
@@ -232,7 +237,7 @@ std::optional<ShotChoice> Aimer::choose(World& world, Vec2 screen) {
         if (!unsettled)
             if (auto it = tracks_.find(key(o->handle()));
                 it != tracks_.end() && glm::length(it->second.velocity) > 0.2f)
-                lead = it->second.velocity;
+                lead = it->second.velocity * leadShare_;
 
         // A few seeded offsets across the face the camera sees; the first that can be tapped wins.
         std::optional<Vec2> pixel;
@@ -272,10 +277,15 @@ std::optional<ShotChoice> Aimer::choose(World& world, Vec2 screen) {
         if (unsettled) merit -= 3.f;
 
         Candidate c{ShotChoice{o, *pixel, merit, camOk && pathOk}, int(camOk) + int(pathOk)};
+        all.push_back(c.shot);
         if (!best || c.tier > best->tier || (c.tier == best->tier && c.shot.merit > best->shot.merit))
             best = c;
     }
     if (!best) return std::nullopt;
+    // A person's eye falls on some block or other: not the best one, nor even one in plain view.
+    if (poorChoice_ > 0.f && all.size() > 1 &&
+        std::uniform_real_distribution<float>(0.f, 1.f)(whim_) < poorChoice_)
+        return all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(whim_)];
     return best->shot;
 }
 

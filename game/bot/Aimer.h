@@ -9,6 +9,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
+#include "game/bot/Profile.h"
 
 namespace engine {
 class World;
@@ -30,7 +31,8 @@ struct ShotChoice {
 // Chooses the obstacle to hit and the pixel to tap for it, seeded so runs differ by seed only.
 class Aimer {
   public:
-    explicit Aimer(uint64_t seed);
+    // The profile's poor choices and lead of moving blocks; its hand is the player's business.
+    explicit Aimer(uint64_t seed, const Profile& profile = {});
 
     // Call once a frame: follows the obstacles so moving ones can be led.
     void observe(engine::World& world);
@@ -48,6 +50,10 @@ class Aimer {
         double time = 0.0;
     };
     std::mt19937_64 rng_;
+    // Draws of its own for the poor choices, so the sharp bot's shots stay what they were.
+    std::mt19937_64 whim_;
+    float poorChoice_ = 0.f;
+    float leadShare_ = 1.f;
     float launchSpeed_ = 0.f;  // 0 until guessed from the ball template or seen
     std::unordered_map<uint64_t, Track> tracks_;
 };

@@ -32,8 +32,9 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
         return s;
     }
     const uint64_t seed = botSeed(app.options());
-    engine::log::info("autoplay: {} level(s), seed {}", options.levels, seed);
-    Player run(app, seed, options.out);
+    engine::log::info("autoplay: {} level(s), seed {}, profile {}", options.levels, seed,
+                      options.profile.name);
+    Player run(app, seed, options.out, options.profile);
     std::string why;
     int retries = 0;
     bool ok = run.startFromMenu(why);

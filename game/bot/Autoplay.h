@@ -16,6 +16,7 @@ struct AutoplayOptions {
     int levels = 1;      // levels to play from the main menu
     int maxRetries = 3;  // lost sub-levels retried through the loss view before the bot gives up
     LineSink out;        // empty: standard output
+    Profile profile;     // how well it plays (default: the sharp aim)
 };
 
 // What one autoplay run did.

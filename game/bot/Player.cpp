@@ -67,8 +67,12 @@ std::string describe(const SubLevelOutcome& r) {
                        r.level, r.subLevel, what, r.balls, r.allowance, r.obstaclesLeft, r.score);
 }
 
-Player::Player(engine::app::App& app, uint64_t seed, LineSink out)
-    : app_(app), aimer_(seed), out_(std::move(out)) {}
+Player::Player(engine::app::App& app, uint64_t seed, LineSink out, Profile profile)
+    : app_(app),
+      profile_(std::move(profile)),
+      aimer_(seed, profile_),
+      out_(std::move(out)),
+      hand_(seed, profile_) {}
 
 World& Player::world() {
     return app_.world();
@@ -296,6 +300,11 @@ SubLevelOutcome Player::playSubLevel() {
             }))
             engine::log::info("autoplay: the camera keeps shaking; aiming anyway");
         if (ended()) continue;
+        // A person takes a moment between shots: to look, to breathe, to line up the next one.
+        if (profile_.shotPause > 0.0 && gameTime() - lastShot_ < profile_.shotPause) {
+            frame();
+            continue;
+        }
         std::optional<Vec2> pixel;
         if (auto shot = aimer_.choose(world(), screen())) {
             pixel = shot->pixel;
@@ -316,6 +325,8 @@ SubLevelOutcome Player::playSubLevel() {
             }
         }
         int before = cannon->NumShoots;
+        pixel = hand_.lands(world(), *pixel, screen());
+        lastShot_ = gameTime();
         tap(*pixel);
         cannon = cannonOf(world());
         int fired = cannon ? before - int(cannon->NumShoots) : 0;

@@ -9,6 +9,8 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "game/bot/Aimer.h"
+#include "game/bot/Hand.h"
+#include "game/bot/Profile.h"
 
 namespace engine {
 class World;
@@ -41,7 +43,7 @@ std::string describe(const SubLevelOutcome& r);
 
 class Player {
   public:
-    Player(engine::app::App& app, uint64_t seed, LineSink out);
+    Player(engine::app::App& app, uint64_t seed, LineSink out, Profile profile = {});
 
     // From the main menu: presses Play and waits for the first sub-level.
     bool startFromMenu(std::string& why);
@@ -80,8 +82,11 @@ class Player {
     bool still();
 
     engine::app::App& app_;
+    Profile profile_;
     Aimer aimer_;
     LineSink out_;
+    Hand hand_;
+    double lastShot_ = -1e9;  // game time
 };
 
 }  // namespace game::bot

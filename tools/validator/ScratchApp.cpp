@@ -17,10 +17,27 @@ using engine::World;
 using game::ButtonCanvas;
 using game::CannonController;
 
+namespace {
+
+// The stores sync every write to the disk, which costs a run most of its time; a scratch folder
+// dropped a moment later needs no such care, so it goes in memory where the system offers that.
+std::filesystem::path scratchRoot() {
+    std::error_code ec;
+    std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
+    return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+std::filesystem::path ScratchApp::root() {
+    static const std::filesystem::path r = scratchRoot();
+    return r;
+}
+
 ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
+    dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     ButtonCanvas::resetStatics();

@@ -18,6 +18,9 @@ class ScratchApp {
     ScratchApp(const ScratchApp&) = delete;
     ScratchApp& operator=(const ScratchApp&) = delete;
 
+    // Where the scratch folders go: memory when the system offers it, else the temporary folder.
+    static std::filesystem::path root();
+
     bool started() const { return started_; }
     engine::app::App& app() { return *app_; }
 

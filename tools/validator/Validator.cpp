@@ -1,9 +1,10 @@
 #include "tools/validator/Validator.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <iostream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -11,22 +12,17 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "engine/storage/Stores.h"
 #include "game/bot/StageLookup.h"
-#include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/NoOfBalls.h"
 #include "tools/validator/ScratchApp.h"
+#include "tools/validator/TemplateRun.h"
+#include "tools/validator/WorkerPool.h"
 
 namespace tools {
 
 using game::ButtonCanvas;
-using game::CannonController;
-using game::NoOfBalls;
-using game::bot::cannonOf;
 using game::bot::LineSink;
 using game::bot::stageOf;
-using game::bot::SubLevelOutcome;
 
 namespace {
 
@@ -35,193 +31,204 @@ struct Entry {
     bool boss = false;
 };
 
-struct RunResult {
-    bool cleared = false;
-    int balls = 0;
-    int allowance = 0;
-    std::string error;
-};
-
-RunResult runOnce(const engine::app::Options& base, const Entry& entry, uint64_t seed) {
-    RunResult r;
-    ScratchApp scratch(base, seed);
-    if (!scratch.started()) {
-        r.error = "the game scene does not load";
-        return r;
-    }
-    auto& app = scratch.app();
-    app.step();  // the scene's start-up
-    ButtonCanvas* bc = stageOf(app.world());
-    if (!bc) {
-        r.error = "no object tagged \"ButtonCanvas\" with a ButtonCanvas";
-        return r;
-    }
-    engine::Template t;
-    try {
-        t = engine::assets::loadTemplate(entry.name);
-    } catch (const engine::LoadError& e) {
-        r.error = e.what();
-        return r;
-    }
-    // The stage on this one template: a boss as the fifth sub-level, a level as the first.
-    if (entry.boss) {
-        bc->bossPrefabs = {t};
-        bc->currentsubLevel = 5;
-    } else {
-        bc->levelPrefabs = {t};
-        bc->currentsubLevel = 1;
-    }
-    // No welcome bonus: its hundred balls would make every template look easy.
-    app.stores().secure().setBool("FirstTimeBonus", false);
-    bc->Play();
-    CannonController* cannon = cannonOf(app.world());
-    if (!cannon || !bc->currentPrefab) {
-        r.error = "the stage did not build the template";
-        return r;
-    }
-    // Exactly the template's allowance, whatever bonus balls the stage would add.
-    auto* n = bc->currentPrefab->getComponent<NoOfBalls>();
-    r.allowance = n ? n->noOfBalls : int(cannon->NumShoots);
-    cannon->NumShoots = r.allowance;
-    cannon->NumExtraShoots = 0;
-    app.step();
-
-    game::bot::Player run(app, seed, [](const std::string&) {});
-    SubLevelOutcome o = run.playSubLevel();
-    r.cleared = o.kind == SubLevelOutcome::Cleared;
-    r.balls = o.balls;
-    if (o.kind == SubLevelOutcome::Stalled) r.error = o.why;
-    return r;
-}
-
 std::string shortName(const std::string& name) {
     size_t slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The scene's level and boss templates, levels first.
+std::vector<Entry> listed(const engine::app::Options& base, uint64_t seed, std::string& error) {
+    std::vector<Entry> known;
+    ScratchApp scratch(base, seed);
+    if (!scratch.started()) {
+        error = fmt::format("the scene '{}' does not load (the log says why)",
+                            base.scene.empty() ? "game" : base.scene);
+        return known;
+    }
+    ButtonCanvas* bc = stageOf(scratch.app().world());
+    if (!bc) {
+        error = "the game scene has no object tagged \"ButtonCanvas\" with a ButtonCanvas";
+        return known;
+    }
+    for (const auto& t : bc->levelPrefabs)
+        if (t) known.push_back({t.name, false});
+    for (const auto& t : bc->bossPrefabs)
+        if (t) known.push_back({t.name, true});
+    return known;
+}
+
+std::vector<Entry> choose(const std::vector<Entry>& known, const std::vector<std::string>& wanted,
+                          std::string& error) {
+    if (wanted.empty()) return known;
+    std::vector<Entry> chosen;
+    for (const std::string& want : wanted) {
+        auto exact = std::find_if(known.begin(), known.end(), [&](const Entry& e) { return e.name == want; });
+        if (exact != known.end()) {
+            chosen.push_back(*exact);
+            continue;
+        }
+        std::vector<Entry> bySuffix;
+        for (const Entry& e : known)
+            if (shortName(e.name) == want) bySuffix.push_back(e);
+        if (bySuffix.size() == 1) {
+            chosen.push_back(bySuffix.front());
+            continue;
+        }
+        if (bySuffix.size() > 1) {
+            error =
+                fmt::format("the template name '{}' fits more than one template; give its folder too", want);
+            return {};
+        }
+        try {
+            engine::assets::loadTemplate(want);
+        } catch (const engine::LoadError& e) {
+            std::string list;
+            for (const Entry& k : known) list += (list.empty() ? "" : ", ") + k.name;
+            error = fmt::format("unknown template '{}' ({}); the game scene lists: {}", want, e.what(),
+                                list.empty() ? "none" : list);
+            return {};
+        }
+        chosen.push_back({want, want.rfind("bosses/", 0) == 0});
+    }
+    return chosen;
+}
+
+// The share of runs the profile is meant to clear on this kind of template, 0 for none.
+float targetOf(const game::bot::Profile& p, bool boss) {
+    return boss ? p.bossTarget : p.levelTarget;
+}
+
+void summarise(TemplateFigures& f, const std::vector<RunResult>& runs, const ValidateOptions& options) {
+    long ballsToClear = 0;
+    int stalled = 0;
+    std::string failure;
+    std::vector<int> clearedWith;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const RunResult& r = runs[i];
+        uint64_t seed = options.seed + uint64_t(i);
+        if (!r.error.empty()) {
+            ++stalled;
+            if (failure.empty()) failure = fmt::format("seed {}: {}", seed, r.error);
+        }
+        ++f.runs;
+        f.allowance = std::max(f.allowance, r.allowance);
+        f.ballsByRun.push_back(r.cleared ? r.balls : -1);
+        if (r.cleared) clearedWith.push_back(r.balls);
+        // With balls to spare given, a run counts as cleared when the allowance would have done.
+        if (r.cleared && (options.balls <= 0 || r.balls <= r.allowance)) {
+            ++f.cleared;
+            ballsToClear += r.balls;
+            f.maxBalls = std::max(f.maxBalls, r.balls);
+        }
+    }
+    if (f.cleared > 0) f.meanBalls = double(ballsToClear) / f.cleared;
+    if (float target = targetOf(options.profile, f.boss); target > 0.f) {
+        std::sort(clearedWith.begin(), clearedWith.end());
+        size_t k = size_t(std::ceil(double(target) * f.runs - 1e-9));
+        if (k >= 1 && k <= clearedWith.size()) f.needed = std::max(1, clearedWith[k - 1]);
+    }
+    const float target = targetOf(options.profile, f.boss);
+    if (!failure.empty() && f.cleared == 0 && stalled == f.runs)
+        f.note = "did not run: " + failure;
+    else if (f.cleared == 0)
+        f.note = "never cleared";
+    else if (target > 0.f && f.cleared < target * f.runs - 1e-6)
+        f.note = fmt::format("under the {} target of {:.0f}%", options.profile.name, 100.0 * target);
+    else if (f.cleared == f.runs && f.maxBalls == 0)
+        f.note = "clears itself without a shot";
+    else if (f.cleared == f.runs && f.maxBalls <= 1 && f.allowance > 1)
+        f.note = "trivial: one ball clears it every time";
+    else if (!f.boss && target <= 0.f && f.cleared * 2 < f.runs)
+        f.note = "hard: cleared in under half the runs";
+    else if (f.cleared == f.runs && f.maxBalls * 2 <= f.allowance)
+        f.note = "generous: never needed more than half the balls";
+    if (stalled > 0 && f.note.rfind("did not run", 0) != 0)
+        f.note += fmt::format("{}stalled in {} of {} runs (first, {})", f.note.empty() ? "" : "; ", stalled,
+                              f.runs, failure);
 }
 
 }  // namespace
 
 std::vector<std::string> sceneTemplates(const engine::app::Options& base, std::string& error) {
     std::vector<std::string> names;
-    ScratchApp scratch(base, 1);
-    if (!scratch.started()) {
-        error = fmt::format("the scene '{}' does not load (the log says why)",
-                            base.scene.empty() ? "game" : base.scene);
-        return names;
-    }
-    ButtonCanvas* bc = stageOf(scratch.app().world());
-    if (!bc) {
-        error = "the game scene has no object tagged \"ButtonCanvas\" with a ButtonCanvas";
-        return names;
-    }
-    for (auto* list : {&bc->levelPrefabs, &bc->bossPrefabs})
-        for (const auto& t : *list)
-            if (t) names.push_back(t.name);
+    for (const Entry& e : listed(base, 1, error)) names.push_back(e.name);
     return names;
 }
 
 std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
-                                               const ValidateOptions& options, std::string& error) {
-    std::vector<TemplateFigures> out;
+                                               const ValidateOptions& options, std::string& error,
+                                               ValidateTiming* timing) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
     if (options.runs < 1) {
         error = fmt::format("--runs needs a whole number of runs, 1 or more, not {}", options.runs);
-        return out;
+        return {};
     }
-    // Which of the scene's templates are bosses.
-    std::vector<Entry> known;
-    {
-        ScratchApp scratch(base, options.seed);
-        if (!scratch.started()) {
-            error = fmt::format("the scene '{}' does not load (the log says why)",
-                                base.scene.empty() ? "game" : base.scene);
-            return out;
-        }
-        ButtonCanvas* bc = stageOf(scratch.app().world());
-        if (!bc) {
-            error = "the game scene has no object tagged \"ButtonCanvas\" with a ButtonCanvas";
-            return out;
-        }
-        for (const auto& t : bc->levelPrefabs)
-            if (t) known.push_back({t.name, false});
-        for (const auto& t : bc->bossPrefabs)
-            if (t) known.push_back({t.name, true});
+    if (options.jobs < 0) {
+        error = fmt::format("--jobs needs a whole number of workers, 1 or more, not {}", options.jobs);
+        return {};
     }
-    std::vector<Entry> chosen;
-    if (options.templates.empty()) {
-        chosen = known;
-    } else {
-        for (const std::string& want : options.templates) {
-            auto exact =
-                std::find_if(known.begin(), known.end(), [&](const Entry& e) { return e.name == want; });
-            if (exact != known.end()) {
-                chosen.push_back(*exact);
-                continue;
-            }
-            std::vector<Entry> bySuffix;
-            for (const Entry& e : known)
-                if (shortName(e.name) == want) bySuffix.push_back(e);
-            if (bySuffix.size() == 1) {
-                chosen.push_back(bySuffix.front());
-                continue;
-            }
-            if (bySuffix.size() > 1) {
-                error = fmt::format("the template name '{}' fits more than one template; give its folder too",
-                                    want);
-                return {};
-            }
-            try {
-                engine::assets::loadTemplate(want);
-            } catch (const engine::LoadError& e) {
-                std::string list;
-                for (const Entry& k : known) list += (list.empty() ? "" : ", ") + k.name;
-                error = fmt::format("unknown template '{}' ({}); the game scene lists: {}", want, e.what(),
-                                    list.empty() ? "none" : list);
-                return {};
-            }
-            chosen.push_back({want, want.rfind("bosses/", 0) == 0});
-        }
-    }
+    std::vector<Entry> known = listed(base, options.seed, error);
+    if (!error.empty()) return {};
+    std::vector<Entry> chosen = choose(known, options.templates, error);
+    if (!error.empty()) return {};
     if (chosen.empty()) {
         error = "the game scene lists no templates to validate";
-        return out;
+        return {};
     }
 
-    for (const Entry& e : chosen) {
-        TemplateFigures f;
-        f.name = e.name;
-        f.boss = e.boss;
-        long ballsToClear = 0;
-        std::string failure;
-        int stalled = 0;
-        for (int i = 0; i < options.runs; ++i) {
-            RunResult r = runOnce(base, e, options.seed + uint64_t(i));
-            if (!r.error.empty() && failure.empty())
-                failure = fmt::format("seed {}: {}", options.seed + uint64_t(i), r.error);
-            if (!r.error.empty()) ++stalled;
-            ++f.runs;
-            f.allowance = std::max(f.allowance, r.allowance);
-            if (r.cleared) {
-                ++f.cleared;
-                ballsToClear += r.balls;
-                f.maxBalls = std::max(f.maxBalls, r.balls);
-            }
+    // Every (template, seed) is a job of its own, in table order; the results go back to their
+    // place, so the figures do not depend on which worker finished first.
+    const size_t perTemplate = size_t(options.runs);
+    const size_t count = chosen.size() * perTemplate;
+    int workers = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    workers = int(std::min<size_t>(size_t(workers), count));
+    std::vector<std::vector<RunResult>> results(chosen.size(), std::vector<RunResult>(perTemplate));
+    std::vector<size_t> left(chosen.size(), perTemplate);
+    std::vector<TemplateFigures> out(chosen.size());
+    size_t reported = 0;
+    double workerSeconds = 0.0, cpuSeconds = 0.0;
+    LineSink progress =
+        options.progress ? options.progress : [](const std::string& s) { std::cerr << s << std::endl; };
+
+    auto work = [&](size_t job) {
+        const Entry& e = chosen[job / perTemplate];
+        uint64_t seed = options.seed + uint64_t(job % perTemplate);
+        if (options.beforeRun) options.beforeRun(e.name, seed);
+        return encodeRun(runTemplate(base, e.name, e.boss, seed, options.profile, options.balls));
+    };
+    auto done = [&](size_t job, JobOutcome o) {
+        size_t t = job / perTemplate, i = job % perTemplate;
+        workerSeconds += o.seconds;
+        cpuSeconds += o.cpuSeconds;
+        RunResult& r = results[t][i];
+        if (!o.ok)
+            r.error = o.failure;
+        else if (!decodeRun(o.payload, r))
+            r.error = "the worker's result cannot be read";
+        if (!o.ok) out[t].failures.push_back(fmt::format("seed {}: {}", options.seed + i, o.failure));
+        --left[t];
+        // Progress in table order: a template is reported once it and those before it are done.
+        while (reported < chosen.size() && left[reported] == 0) {
+            TemplateFigures& f = out[reported];
+            f.name = chosen[reported].name;
+            f.boss = chosen[reported].boss;
+            std::sort(f.failures.begin(), f.failures.end());
+            summarise(f, results[reported], options);
+            double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+            progress(fmt::format("validate: [{}/{}] {}: cleared {} of {} ({:.1f} s)", reported + 1,
+                                 chosen.size(), f.name, f.cleared, f.runs, elapsed));
+            ++reported;
         }
-        if (f.cleared > 0) f.meanBalls = double(ballsToClear) / f.cleared;
-        if (!failure.empty() && f.cleared == 0)
-            f.note = "did not run: " + failure;
-        else if (f.cleared == 0)
-            f.note = "never cleared";
-        else if (f.cleared == f.runs && f.maxBalls == 0)
-            f.note = "clears itself without a shot";
-        else if (f.cleared == f.runs && f.maxBalls <= 1 && f.allowance > 1)
-            f.note = "trivial: one ball clears it every time";
-        else if (!e.boss && f.cleared * 2 < f.runs)
-            f.note = "hard: cleared in under half the runs";
-        else if (f.cleared == f.runs && f.maxBalls * 2 <= f.allowance)
-            f.note = "generous: never needed more than half the balls";
-        else if (stalled > 0)
-            f.note = fmt::format("stalled in {} of {} runs (first, {})", stalled, f.runs, failure);
-        out.push_back(f);
+    };
+    runInWorkers(count, workers, options.timeoutSeconds, work, done);
+
+    if (timing) {
+        timing->workers = workers;
+        timing->runs = count;
+        timing->wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        timing->workerSeconds = workerSeconds;
+        timing->cpuSeconds = cpuSeconds;
     }
     return out;
 }
@@ -230,27 +237,41 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
     engine::LogLevel was = engine::log::stderrLevel();
     engine::log::setStderrLevel(std::max(was, engine::LogLevel::Warning));
     std::string error;
-    auto figures = validateTemplates(base, options, error);
+    ValidateTiming timing;
+    auto figures = validateTemplates(base, options, error, &timing);
     engine::log::setStderrLevel(was);
     if (!error.empty()) {
         engine::log::error("validate: {}", error);
         return 2;
     }
     LineSink print = options.out ? options.out : [](const std::string& s) { std::cout << s << std::endl; };
+    LineSink progress =
+        options.progress ? options.progress : [](const std::string& s) { std::cerr << s << std::endl; };
     size_t width = 8;
     for (const auto& f : figures) width = std::max(width, f.name.size());
-    print(fmt::format("validate: {} runs per template, seeds {} to {}", options.runs, options.seed,
-                      options.seed + uint64_t(options.runs) - 1));
-    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>9}  {}", "template", width, "kind", "runs",
-                      "cleared", "balls to clear", "allowance", "note"));
+    print(fmt::format("validate: {} runs per template, seeds {} to {}, profile {}{}", options.runs,
+                      options.seed, options.seed + uint64_t(options.runs) - 1, options.profile.name,
+                      options.balls > 0 ? fmt::format(", {} balls a run", options.balls) : ""));
+    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>9}  {:>6}  {}", "template", width, "kind",
+                      "runs", "cleared", "balls to clear", "allowance", "needed", "note"));
     for (const auto& f : figures) {
         std::string balls = f.cleared ? fmt::format("{:.1f} / {}", f.meanBalls, f.maxBalls) : "-";
-        std::string line = fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>9}  {}", f.name, width,
-                                       f.boss ? "boss" : "level", f.runs, 100.0 * f.cleared / f.runs, balls,
-                                       f.allowance, f.note);
+        std::string needed = f.needed > 0 ? std::to_string(f.needed) : "-";
+        std::string line = fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>9}  {:>6}  {}", f.name,
+                                       width, f.boss ? "boss" : "level", f.runs, 100.0 * f.cleared / f.runs,
+                                       balls, f.allowance, needed, f.note);
         line.erase(line.find_last_not_of(' ') + 1);
         print(line);
     }
+    for (const auto& f : figures)
+        for (const auto& failure : f.failures) print(fmt::format("validate: {} {}", f.name, failure));
+    // Times vary from run to run: they go with the progress lines, apart from the table.
+    // The processor time the runs used is about what one worker alone would take.
+    progress(
+        fmt::format("validate: {} runs on {} worker(s) in {:.1f} s; the runs used {:.1f} s of processor "
+                    "time, a speed-up of {:.1f}x over one worker",
+                    timing.runs, timing.workers, timing.wallSeconds, timing.cpuSeconds,
+                    timing.wallSeconds > 0.0 ? timing.cpuSeconds / timing.wallSeconds : 1.0));
     return 0;
 }
 

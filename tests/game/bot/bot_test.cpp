@@ -5,6 +5,8 @@
 #include "engine/ui/AnimatedView.h"
 #include "game/bot/Aimer.h"
 #include "game/bot/Autoplay.h"
+#include "game/bot/Hand.h"
+#include "game/bot/Profile.h"
 #include "tests/game/bot/BotFixture.h"
 
 using namespace engine;
@@ -72,6 +74,92 @@ TEST_F(Bot, OneTapHitsTheBlockItAimsAt) {
                      glm::length(target->transform().position() - was) > 0.5f;
         EXPECT_TRUE(moved);
     }
+}
+
+// ---- Profiles -----------------------------------------------------------------------------------
+
+TEST(BotProfiles, KnownByNameAndEachLessSureThanTheLast) {
+    auto sharp = bot::profileNamed("sharp"), good = bot::profileNamed("good"),
+         casual = bot::profileNamed("casual");
+    ASSERT_TRUE(sharp && good && casual);
+    EXPECT_FALSE(bot::profileNamed("Casual"));
+    EXPECT_EQ(bot::profileNames(), "sharp, good, casual");
+    // The default is the sharp bot, so a player made without a profile plays as it always did.
+    bot::Profile plain;
+    EXPECT_EQ(plain.name, "sharp");
+    EXPECT_EQ(plain.tapScatter, sharp->tapScatter);
+    EXPECT_EQ(plain.poorChoice, sharp->poorChoice);
+    EXPECT_EQ(plain.leadShare, sharp->leadShare);
+    EXPECT_LT(sharp->tapScatter, good->tapScatter);
+    EXPECT_LT(good->tapScatter, casual->tapScatter);
+    EXPECT_LT(good->poorChoice, casual->poorChoice);
+    EXPECT_GT(good->leadShare, casual->leadShare);
+    EXPECT_LT(good->shotPause, casual->shotPause);
+}
+
+TEST_F(Bot, ACasualTapLandsAFewPercentOfTheWidthOffAndStillFires) {
+    launch();
+    playOn("levels/one");
+    struct Case {
+        const char* profile;
+        Vec2 aim;
+    };
+    // The open sky, and next to the bomb button and the bottom strip, where a stray finger would
+    // land on what does not fire.
+    const Vec2 bomb = centreOf("Canvas/HUD/Bomb");
+    const Case cases[] = {{"sharp", {270, 600}},
+                          {"good", {270, 600}},
+                          {"casual", {270, 600}},
+                          {"casual", bomb + Vec2(0.f, 70.f)},
+                          {"casual", {270, 135}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} at ({}, {})", c.profile, c.aim.x, c.aim.y));
+        bot::Profile p = *bot::profileNamed(c.profile);
+        ASSERT_TRUE(bot::pressFires(world(), c.aim, screen()));
+        bot::Hand hand(5, p);
+        const int n = 400;
+        double sum2 = 0.0;
+        for (int i = 0; i < n; ++i) {
+            Vec2 at = hand.lands(world(), c.aim, screen());
+            ASSERT_TRUE(bot::pressFires(world(), at, screen()));
+            sum2 += double(glm::dot(at - c.aim, at - c.aim)) / 2.0;
+        }
+        if (c.aim.y == 600.f) {
+            EXPECT_NEAR(std::sqrt(sum2 / n), p.tapScatter * screen().x,
+                        0.1 * screen().x * p.tapScatter + 1e-6);
+        }
+    }
+}
+
+TEST_F(Bot, PoorChoicesPickOtherBlocksAndNoneLeavesTheSharpAimAlone) {
+    launch();
+    playOn("levels/four");
+    bot::Profile sure, whimsical;
+    whimsical.poorChoice = 1.f;
+    int differs = 0;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        bot::Aimer plain(seed), alike(seed, sure), poor(seed, whimsical);
+        auto a = plain.choose(world(), screen()), b = alike.choose(world(), screen()),
+             c = poor.choose(world(), screen());
+        ASSERT_TRUE(a && b && c);
+        EXPECT_EQ(a->target, b->target);
+        EXPECT_EQ(a->pixel, b->pixel);
+        differs += !(a->target == c->target);
+    }
+    EXPECT_GE(differs, 3);
+}
+
+TEST_F(Bot, ACasualPlayerClearsLevelOneFromTheMenu) {
+    launch();
+    bot::AutoplayOptions o;
+    o.profile = *bot::profileNamed("casual");
+    o.out = [](const std::string&) {};
+    std::string error;
+    bot::AutoplaySummary s = bot::autoplay(*app, o, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(s.levelsCleared, 1);
+    EXPECT_FALSE(s.stuck);
+    EXPECT_EQ(s.storedLevelSet, 2);
 }
 
 // ---- Autoplay -----------------------------------------------------------------------------------

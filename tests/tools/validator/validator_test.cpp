@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/app/Options.h"
 #include "engine/core/Scene.h"
 #include "game/presentation/GameLook.h"
 #include "tests/game/bot/BotFixture.h"
+#include "tools/validator/ScratchApp.h"
 #include "tools/validator/Validator.h"
 
 using namespace engine;
@@ -75,11 +78,109 @@ TEST_F(Bot, ValidatorFiguresPerTemplate) {
     EXPECT_EQ(figures[2].cleared, 0);
     EXPECT_EQ(figures[2].note, "never cleared");
     // No run leaves its data folder behind.
-    for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+    for (auto& e : std::filesystem::directory_iterator(tools::ScratchApp::root()))
         EXPECT_EQ(
             e.path().filename().string().rfind(fmt::format("tumbrelix-validate-{}-", long(::getpid())), 0),
             std::string::npos)
             << e.path();
+}
+
+// ---- Workers ------------------------------------------------------------------------------------
+
+TEST_F(Bot, OneWorkerAndSeveralGiveTheSameFigures) {
+    tools::ValidateOptions v;
+    v.runs = 3;
+    v.seed = 4;
+    v.templates = {"levels/two", "bosses/big"};
+    v.profile = *game::bot::profileNamed("casual");
+    std::vector<std::string> progress;
+    v.progress = [&](const std::string& s) { progress.push_back(s); };
+    std::string error;
+    v.jobs = 1;
+    tools::ValidateTiming one, three;
+    auto alone = tools::validateTemplates(options(), v, error, &one);
+    ASSERT_TRUE(error.empty()) << error;
+    v.jobs = 3;
+    auto together = tools::validateTemplates(options(), v, error, &three);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(one.workers, 1);
+    EXPECT_EQ(three.workers, 3);
+    EXPECT_EQ(three.runs, 6u);
+    ASSERT_EQ(alone.size(), 2u);
+    ASSERT_EQ(together.size(), 2u);
+    for (size_t i = 0; i < alone.size(); ++i) {
+        SCOPED_TRACE(alone[i].name);
+        EXPECT_EQ(together[i].name, alone[i].name);
+        EXPECT_EQ(together[i].ballsByRun, alone[i].ballsByRun);
+        EXPECT_EQ(together[i].cleared, alone[i].cleared);
+        EXPECT_EQ(together[i].allowance, alone[i].allowance);
+        EXPECT_EQ(together[i].note, alone[i].note);
+        EXPECT_TRUE(alone[i].failures.empty());
+        EXPECT_EQ(alone[i].ballsByRun.size(), 3u);
+    }
+    // A line per template as it finishes, in table order, whichever worker ended first.
+    ASSERT_EQ(progress.size(), 4u);
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(progress[i].rfind("validate: [1/2] levels/two: cleared ", 0), 0u) << progress[i];
+    for (size_t i : {1u, 3u})
+        EXPECT_EQ(progress[i].rfind("validate: [2/2] bosses/big: cleared ", 0), 0u) << progress[i];
+}
+
+TEST_F(Bot, AWorkerThatCrashesOrHangsIsNamedAndTheRestGoOn) {
+    tools::ValidateOptions v;
+    v.runs = 3;
+    v.seed = 1;
+    v.jobs = 3;
+    v.templates = {"levels/one", "levels/two"};
+    v.timeoutSeconds = 2.0;
+    v.beforeRun = [](const std::string& name, uint64_t seed) {
+        if (name == "levels/one" && seed == 2) std::abort();
+        if (name == "levels/two" && seed == 3) ::sleep(60);
+    };
+    std::vector<std::string> table;
+    v.out = [&](const std::string& s) { table.push_back(s); };
+    v.progress = [](const std::string&) {};
+    std::string error;
+    auto figures = tools::validateTemplates(options(), v, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_EQ(figures[0].failures,
+              (std::vector<std::string>{"seed 2: the worker crashed (signal 6, Aborted)"}));
+    ASSERT_EQ(figures[1].failures.size(), 1u);
+    EXPECT_EQ(figures[1].failures[0], "seed 3: the worker hung (no result after 2 s) and was stopped");
+    EXPECT_EQ(figures[0].ballsByRun[1], -1);
+    EXPECT_EQ(figures[1].ballsByRun[2], -1);
+    EXPECT_GE(figures[0].ballsByRun[0], 1);  // the runs beside them played as ever
+    EXPECT_GE(figures[1].ballsByRun[1], 1);
+    EXPECT_NE(figures[0].note.find("stalled in 1 of 3 runs (first, seed 2: the worker crashed"),
+              std::string::npos)
+        << figures[0].note;
+    // The table says it too, after the figures.
+    EXPECT_EQ(tools::runValidator(options(), v), 0);
+    EXPECT_NE(std::find(table.begin(), table.end(),
+                        "validate: levels/one seed 2: the worker crashed (signal 6, Aborted)"),
+              table.end());
+}
+
+TEST_F(Bot, PlentyOfBallsShowsTheAllowanceAProfileNeeds) {
+    tools::ValidateOptions v;
+    v.runs = 4;
+    v.templates = {"levels/four"};
+    v.profile = *game::bot::profileNamed("good");
+    v.balls = 40;
+    v.progress = [](const std::string&) {};
+    std::string error;
+    auto figures = tools::validateTemplates(options(), v, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(figures.size(), 1u);
+    const auto& f = figures[0];
+    EXPECT_EQ(f.allowance, 6);  // the template's own, whatever the runs were given
+    std::vector<int> used = f.ballsByRun;
+    ASSERT_EQ(used.size(), 4u);
+    for (int b : used) ASSERT_GE(b, 1);
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(f.needed, used[3]);  // 90 % of four runs is all four
+    EXPECT_EQ(f.cleared, int(std::count_if(used.begin(), used.end(), [](int b) { return b <= 6; })));
 }
 
 // ---- The game scene -----------------------------------------------------------------------------

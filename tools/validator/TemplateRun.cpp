@@ -1,0 +1,100 @@
+#include "tools/validator/TemplateRun.h"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "engine/app/App.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/storage/Stores.h"
+#include "game/bot/Player.h"
+#include "game/bot/StageLookup.h"
+#include "game/cannon/CannonController.h"
+#include "game/stage/ButtonCanvas.h"
+#include "game/stage/NoOfBalls.h"
+#include "tools/validator/ScratchApp.h"
+
+namespace tools {
+
+using game::ButtonCanvas;
+using game::CannonController;
+using game::NoOfBalls;
+using game::bot::cannonOf;
+using game::bot::stageOf;
+using game::bot::SubLevelOutcome;
+
+RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
+                      const game::bot::Profile& profile, int balls) {
+    RunResult r;
+    ScratchApp scratch(base, seed);
+    if (!scratch.started()) {
+        r.error = "the game scene does not load";
+        return r;
+    }
+    auto& app = scratch.app();
+    app.step();  // the scene's start-up
+    ButtonCanvas* bc = stageOf(app.world());
+    if (!bc) {
+        r.error = "no object tagged \"ButtonCanvas\" with a ButtonCanvas";
+        return r;
+    }
+    engine::Template t;
+    try {
+        t = engine::assets::loadTemplate(name);
+    } catch (const engine::LoadError& e) {
+        r.error = e.what();
+        return r;
+    }
+    // The stage on this one template: a boss as the fifth sub-level, a level as the first.
+    if (boss) {
+        bc->bossPrefabs = {t};
+        bc->currentsubLevel = 5;
+    } else {
+        bc->levelPrefabs = {t};
+        bc->currentsubLevel = 1;
+    }
+    // No welcome bonus: its hundred balls would make every template look easy.
+    app.stores().secure().setBool("FirstTimeBonus", false);
+    bc->Play();
+    CannonController* cannon = cannonOf(app.world());
+    if (!cannon || !bc->currentPrefab) {
+        r.error = "the stage did not build the template";
+        return r;
+    }
+    // Exactly the template's allowance (or the balls asked for), whatever bonus balls the stage
+    // would add.
+    auto* n = bc->currentPrefab->getComponent<NoOfBalls>();
+    r.allowance = n ? n->noOfBalls : int(cannon->NumShoots);
+    cannon->NumShoots = balls > 0 ? balls : r.allowance;
+    cannon->NumExtraShoots = 0;
+    app.step();
+
+    game::bot::Player run(
+        app, seed, [](const std::string&) {}, profile);
+    SubLevelOutcome o = run.playSubLevel();
+    r.cleared = o.kind == SubLevelOutcome::Cleared;
+    r.balls = o.balls;
+    if (o.kind == SubLevelOutcome::Stalled) r.error = o.why;
+    return r;
+}
+
+std::string encodeRun(const RunResult& r) {
+    return fmt::format("run {} {} {}\n{}", int(r.cleared), r.balls, r.allowance, r.error);
+}
+
+bool decodeRun(const std::string& text, RunResult& r) {
+    size_t eol = text.find('\n');
+    if (eol == std::string::npos) return false;
+    int cleared = 0, used = 0, allowance = 0;
+    char tail = 0;
+    std::string head = text.substr(0, eol);
+    if (std::sscanf(head.c_str(), "run %d %d %d%c", &cleared, &used, &allowance, &tail) != 3) return false;
+    r.cleared = cleared != 0;
+    r.balls = used;
+    r.allowance = allowance;
+    r.error = text.substr(eol + 1);
+    return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,31 @@
+// One run of the validator: the bot on one template, one seed, in a fresh app; and the line a
+// worker process sends back with its result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/bot/Profile.h"
+
+namespace engine::app {
+struct Options;
+}
+
+namespace tools {
+
+struct RunResult {
+    bool cleared = false;
+    int balls = 0;
+    int allowance = 0;  // the template's own
+    std::string error;  // the run could not be played or stalled
+};
+
+// `balls`: what the cannon holds at the start; 0 for the template's allowance.
+RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
+                      const game::bot::Profile& profile, int balls);
+
+std::string encodeRun(const RunResult& r);
+// False when the text is not one encodeRun wrote.
+bool decodeRun(const std::string& text, RunResult& r);
+
+}  // namespace tools
