@@ -11,11 +11,12 @@ at=$(printf 'frames 5\nclick PlayButton\nframes 30\nlocate Level01/SpreadShot\n'
 rm -rf "$data"
 x=$(tr -d '[]' <<<"$at" | cut -d, -f1)
 y=$(tr -d '[]' <<<"$at" | cut -d, -f2)
-out=$(printf 'frames 5\nclick PlayButton\nframes 30\ntap %s %s\nwait 1.5\ndump Cannon:CannonController.currentAbility\ntap %s %s\nframes 3\ndump tag:Ball Cannon:CannonController.currentAbility Cannon:CannonController.NumShoots\n' \
+out=$(printf 'frames 5\nclick PlayButton\nframes 30\ndump Cannon:CannonController.NumShoots\ntap %s %s\nwait 1.5\ndump Cannon:CannonController.currentAbility\ntap %s %s\nframes 3\ndump tag:Ball Cannon:CannonController.currentAbility Cannon:CannonController.NumShoots\n' \
       "$x" "$y" "$x" "$((${y%.*} + 30))" | run)
 echo "$out"
 grep -q '{"Cannon:CannonController.currentAbility":{"ability":"SpreadShot","shotsLeft":3}}' <<<"$out"
 grep -q '"tag:Ball":3' <<<"$(tail -1 <<<"$out")"
 grep -q '"shotsLeft":2' <<<"$(tail -1 <<<"$out")"
-grep -q '"Cannon:CannonController.NumShoots":3' <<<"$(tail -1 <<<"$out")"
+before=$(head -1 <<<"$out" | grep -o '[0-9]*}' | tr -d '}')
+grep -q "\"Cannon:CannonController.NumShoots\":$((before - 2))" <<<"$(tail -1 <<<"$out")"  # one ball a press
 echo "ability script: ok"

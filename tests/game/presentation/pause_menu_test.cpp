@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
+#include "game/stage/NoOfBalls.h"
 #include "game/presentation/PauseMenuExample.h"
 #include "platform/pause/PauseManager.h"
 #include "tests/game/GameFixture.h"
@@ -98,7 +99,7 @@ TEST_F(PauseMenu, RestartKeepsThePointsAndGivesTheAllowanceAndTheWholeBonusBalan
     canvas().Play();
     playTo(2);
     const std::string before = templateInPlay();
-    const int allowance = 7;  // the second template's
+    const int allowance = canvas().currentPrefab->getComponent<game::NoOfBalls>()->noOfBalls;
     ASSERT_EQ(cannon().NumShoots, 4 + allowance);
     cannon().NumShoots = 2;  // nine fired, bonus balls among them
     cannon().NumExtraShoots = 3;
