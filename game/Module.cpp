@@ -22,6 +22,10 @@
 #include "game/obstacles/MovementScript.h"
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
+#include "game/services/AdsManager.h"
+#include "game/services/DailyReward.h"
+#include "game/services/ServicesStartup.h"
+#include "game/services/gameAds.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -48,6 +52,10 @@ void registerModule() {
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();
+    DailyReward::staticType();
+    AdsManager::staticType();
+    gameAds::staticType();
+    registerServicesStartup();
 }
 
 void registerWithItsModules() {
