@@ -40,7 +40,7 @@ TUMBRELIX_DESCRIBE(DailyReward) {
     // The moment itself, for the console: the local date-time it stands for.
     t.template property<std::string>(
         "nextRewardTime", [](const DailyReward&) { return DailyReward::nextRewardTime.toString(); },
-        [](DailyReward&, std::string) {});
+        [](DailyReward&, const std::string&) {});
     t.method("OpenRewardPanel", &DailyReward::OpenRewardPanel);
     t.method("CloseRewardPanel", &DailyReward::CloseRewardPanel);
     t.method("OnPlay", &DailyReward::OnPlay);
