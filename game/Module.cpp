@@ -35,6 +35,10 @@
 #include "game/presentation/SavedAudioLevels.h"
 #include "game/presentation/ScaleCanvas.h"
 #include "game/presentation/SoundControlButton.h"
+#include "game/services/AdsManager.h"
+#include "game/services/DailyReward.h"
+#include "game/services/ServicesStartup.h"
+#include "game/services/gameAds.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -74,6 +78,10 @@ void registerModule() {
     ChangeLanguageButton::staticType();
     ScaleCanvas::staticType();
     InvertedMaskImage::staticType();
+    DailyReward::staticType();
+    AdsManager::staticType();
+    gameAds::staticType();
+    registerServicesStartup();
 }
 
 void registerWithItsModules() {

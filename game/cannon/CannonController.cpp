@@ -10,6 +10,7 @@
 #include "game/abilities/AbilityShot.h"
 #include "game/obstacles/LaunchDirection.h"
 #include "game/presentation/LocalizationHelper.h"
+#include "platform/ads/RewardedVideo.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
@@ -120,7 +121,9 @@ int CannonController::selected() const {
 
 void CannonController::MouseInput() {
     auto& in = engine::input::current();
-    bool pressed = in.pointerDown();
+    // A rewarded video covers the screen and takes every tap; its overlay is not on the HUD.
+    const auto* ads = world().system<platform::RewardedVideo>();
+    bool pressed = in.pointerDown() && !(ads && ads->isShowing());
     if (pressed && NumShoots <= 0 && start_) {
         if (aS) {
             aS->clip = outOfAmmo;

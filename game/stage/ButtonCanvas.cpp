@@ -14,6 +14,7 @@
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
 #include "game/presentation/LocalizationHelper.h"
+#include "game/services/AdsManager.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/rating/RatePrompt.h"
@@ -82,6 +83,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("bossLevelText", &ButtonCanvas::bossLevelText);
     t.field("boomButton", &ButtonCanvas::boomButton);
     t.field("onPlayButtonClicked", &ButtonCanvas::onPlayButtonClicked);
+    t.field("pauseButton", &ButtonCanvas::pauseButton);
     t.field("yellow", &ButtonCanvas::yellow);
     t.field("red", &ButtonCanvas::red);
     t.field("grey", &ButtonCanvas::grey);
@@ -142,6 +144,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("Restart", &ButtonCanvas::Restart);
     t.method("AddScore", &ButtonCanvas::AddScore);
     t.method("CanStartCountdown", &ButtonCanvas::CanStartCountdown);
+    t.method("ShowContinueAd", &ButtonCanvas::ShowContinueAd);
     t.method("OpenMenu", &ButtonCanvas::OpenMenu);
     t.method("onCannonSelect", &ButtonCanvas::onCannonSelect);
     t.method("BGColorChange", &ButtonCanvas::BGColorChange);
@@ -368,6 +371,49 @@ void ButtonCanvas::AddScore() {
 
 void ButtonCanvas::SetScore() {
     stores().secure().setInt("Score", score);
+}
+
+// ---- The continue after a loss ------------------------------------------------------------------
+
+namespace {
+// The HUD is hidden on the loss view, and name lookups see active objects only.
+engine::GameObject* findBelow(engine::GameObject& o, std::string_view name) {
+    for (auto* c : o.children()) {
+        if (c->name() == name) return c;
+        if (auto* found = findBelow(*c, name)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+void ButtonCanvas::ShowContinueAd() {
+    if (!pauseButton)
+        if (auto* o = findBelow(gameObject(), kPauseButtonName))
+            pauseButton = o->getComponent<engine::ui::Button>();
+    if (hudPanel) hudPanel->show();
+    if (losePanel) losePanel->hide();
+    if (pauseButton) pauseButton->interactable = false;
+    if (!AdsManager::ShowRewardedVideo()) Restart();
+}
+
+void ButtonCanvas::PostAds(platform::AdShowResult result) {
+    switch (result) {
+        case platform::AdShowResult::Failed:
+            engine::log::error("The ad failed to be shown.");
+            Restart();
+            break;
+        case platform::AdShowResult::Skipped:
+            engine::log::info("The ad was skipped before reaching the end.");
+            Restart();
+            break;
+        case platform::AdShowResult::Finished:
+            engine::log::info("The ad was successfully shown.");
+            if (player) player->AddBalls(5);
+            if (hudPanel) hudPanel->show();
+            if (losePanel) losePanel->hide();
+            break;
+    }
+    if (pauseButton) pauseButton->interactable = true;
 }
 
 // ---- Presentation -------------------------------------------------------------------------------

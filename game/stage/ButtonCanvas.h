@@ -22,12 +22,15 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/cannon/CannonController.h"
+#include "platform/ads/AdShowResult.h"
 
 namespace game {
 
 class ButtonCanvas : public engine::Component {
     TUMBRELIX_COMPONENT(ButtonCanvas)
   public:
+    static constexpr const char* kPauseButtonName = "PauseButton";
+
     // ---- Class-wide state
     static engine::storage::ObscuredInt score;
     static engine::Ref<CannonController> player;
@@ -54,6 +57,8 @@ class ButtonCanvas : public engine::Component {
     engine::Ref<engine::ui::Text> bossLevelText;
     engine::Ref<engine::ui::Button> boomButton;
     engine::Event onPlayButtonClicked;
+    // Disabled while a continue video is asked for; found by its name when the scene leaves it out.
+    engine::Ref<engine::ui::Button> pauseButton;
 
     // The level bar's marks, one per sub-level: cleared ones in yellow (sprite subLevelWon), the
     // one in play in red and larger (sprite subLevel), those still to come in grey. An empty
@@ -94,6 +99,10 @@ class ButtonCanvas : public engine::Component {
     void AddScore();
     static void SetScore();
     void CanStartCountdown();
+
+    // The continue after a loss: five more balls for a rewarded video watched to the end.
+    void ShowContinueAd();
+    void PostAds(platform::AdShowResult result);
 
     void OpenMenu(int i);
     void onCannonSelect(int cannonNum);

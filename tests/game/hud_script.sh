@@ -8,7 +8,7 @@ data=$2
 rm -rf "$data"
 taps() { for _ in $(seq "$1"); do printf 'tap 270 600\nframes 20\n'; done; }
 out=$({
-    printf 'frames 30\nclick PlayButton\nframes 60\n'
+    printf 'set secure:FirstTimeBonus false\nframes 30\nclick PlayButton\nframes 60\n'
     taps 5
     printf 'wait 3\n'
     printf 'dump Canvas:ButtonCanvas.currentsubLevel Canvas:ButtonCanvas.yellow Canvas:ButtonCanvas.red Canvas:ButtonCanvas.grey\n'

@@ -7,7 +7,7 @@ for mode in quiet verbose; do
     rm -rf "$data"
     flag=()
     [ "$mode" = verbose ] && flag=(--verbose)
-    err=$(printf 'frames 30\nclick PlayButton\nframes 30\ntap 270 600\nframes 5\n' |
+    err=$(printf 'set secure:FirstTimeBonus false\nframes 30\nclick PlayButton\nframes 30\ntap 270 600\nframes 5\n' |
           "$game" --headless --scene game --data-dir "$data" --seed 1 "${flag[@]}" --script - 2>&1 >/dev/null)
     grep -q '^debug: Caster: ' "$data/tumbrelix.log"
     grep -q "started scene 'game'" "$data/tumbrelix.log"

@@ -7,7 +7,7 @@ data=$2
 for button in RateButton LaterButton NeverButton; do
     rm -rf "$data"
     "$game" --headless --scene game --data-dir "$data" --seed 1 --frames 5 2>/dev/null  # launch 1
-    out=$(printf 'frames 30\nclick PlayButton\nframes 30\ndump visible:RatePanel active:RatePanel Cannon:CannonController.NumShoots\nclick %s\nframes 30\ntap 270 600\nframes 5\ndump visible:RatePanel Cannon:CannonController.NumShoots\n' "$button" |
+    out=$(printf 'set secure:FirstTimeBonus false\nframes 30\nclick PlayButton\nframes 30\ndump visible:RatePanel active:RatePanel Cannon:CannonController.NumShoots\nclick %s\nframes 30\ntap 270 600\nframes 5\ndump visible:RatePanel Cannon:CannonController.NumShoots\n' "$button" |
           "$game" --headless --scene game --data-dir "$data" --seed 1 --script - 2>/dev/null)
     echo "$button: $out"
     shown=$(sed -n 1p <<<"$out")

@@ -22,6 +22,8 @@ class Hud : public GameScene {
   protected:
     void SetUp() override {
         GameScene::SetUp();
+        // The welcome bonus, which holds the cannon until its panel closes, was given long ago.
+        stores->secure().setBool("FirstTimeBonus", false);
         input::current().setScreenSize({540.f, 960.f});
     }
     // Every block leaves the platform at once; the stage notices in the next frame.

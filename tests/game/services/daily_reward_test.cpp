@@ -1,0 +1,218 @@
+// The daily reward on the real game scene: when it is due, what it shows and credits, the welcome
+// bonus, and the clock-tamper guard, with the device's clock in the test's hands.
+#include <gtest/gtest.h>
+
+#include "engine/ui/Button.h"
+#include "platform/clock/ClockTamperWatch.h"
+#include "platform/clock/DateTimeBinary.h"
+#include "tests/game/services/ServicesFixture.h"
+
+using namespace servicestest;
+using platform::Ticks;
+
+namespace {
+
+bool isDue(DailyReward& r) {
+    return r.dailyRewardButton->interactable && !r.TimerTEXT->gameObject().activeSelf() &&
+           r.rewardTextTitle->colour.a == 1.f;
+}
+
+bool isWaiting(DailyReward& r) {
+    return !r.dailyRewardButton->interactable && r.TimerTEXT->gameObject().activeSelf() &&
+           r.rewardTextTitle->colour.a == DailyReward::kWaitingAlpha;
+}
+
+TEST(DailyRewardTime, CountdownShowsHoursMinutesSecondsOfTheDayTruncated) {
+    using std::chrono::hours, std::chrono::minutes, std::chrono::seconds, std::chrono::milliseconds;
+    const struct {
+        Ticks span;
+        const char* shown;
+    } cases[] = {
+        {hours(1) + minutes(5) + milliseconds(9900), "01:05:09"},
+        {Ticks(0), "00:00:00"},
+        {hours(24 + 2) + minutes(3) + seconds(4), "02:03:04"},  // a clock set back: days are not shown
+        {hours(12) + minutes(30) + seconds(45), "12:30:45"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DailyReward::FormattedTime(c.span), c.shown);
+}
+
+TEST_F(Services, AnEmptyStoreHasTheRewardDueOnTheFirstFrame) {
+    Clock::device().setSources({});  // the real clock: time passes between start-up and the frame
+    launch();
+    frames(1);
+    EXPECT_TRUE(isDue(reward()));
+    EXPECT_FALSE(secure().hasKey("nextRewardTime"));
+}
+
+TEST_F(Services, AMomentEqualToNowIsNotYetDue) {
+    secure().setLong("nextRewardTime", platform::toBinary(Clock::device().localNow()));
+    launch();
+    frames(1);  // the hand clock has not moved
+    EXPECT_TRUE(isWaiting(reward()));
+    EXPECT_EQ(reward().TimerTEXT->text, "00:00:00");
+    wall += 1ms;
+    frames(1);
+    EXPECT_TRUE(isDue(reward()));
+}
+
+TEST_F(Services, OpenedAtTenTheNextFrameShowsTheFullWaitAndNoonMakesItDueAgain) {
+    start();
+    ASSERT_TRUE(isDue(reward()));
+    wall = kTen;
+    reward().OpenRewardPanel();
+    step();
+    EXPECT_TRUE(visible(reward().RewardPanel));
+    EXPECT_TRUE(isWaiting(reward()));
+    EXPECT_EQ(reward().TimerTEXT->text, "01:59:59");
+    std::string error;
+    auto stored = platform::fromBinary(secure().getLong("nextRewardTime", 0), error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_EQ(stored->toString(), "2024-03-01 12:00:00");
+
+    wall = kTen + 2h;
+    mono += 2h;
+    frames(1);
+    EXPECT_TRUE(isWaiting(reward())) << "12:00:00 itself is not later than the moment";
+    step();
+    EXPECT_TRUE(isDue(reward()));
+}
+
+TEST_F(Services, ARestartInAnotherTimeZoneKeepsTheSameInstant) {
+    start();
+    wall = kTen;
+    reward().OpenRewardPanel();
+    const Ticks left = DailyReward::nextRewardTime - Clock::device().localNow();
+
+    zone.set(kKolkata);
+    DailyReward::resetStatics();
+    start(0);
+    frames(1);
+    EXPECT_EQ(DailyReward::nextRewardTime.toString(), "2024-03-01 17:30:00");
+    EXPECT_EQ(DailyReward::nextRewardTime - Clock::device().localNow(), left);
+    EXPECT_EQ(reward().TimerTEXT->text, "02:00:00");
+}
+
+TEST_F(Services, EachKindOfRewardCreditsOnlyItsOwnBalance) {
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 1 ? "bomb" : "balls");
+        secure().deleteKey("IAPBalls");
+        secure().deleteKey("IAPBomb");
+        start();
+        DailyReward& r = reward();
+        r.randomRewardValue = kind;
+        r.OpenRewardPanel();
+        step();
+        EXPECT_EQ(r.bombImg->gameObject().activeSelf(), kind == 1);
+        r.CloseRewardPanel();
+        stepSeconds(0.5f);
+        EXPECT_FALSE(visible(r.RewardPanel));
+        EXPECT_FALSE(r.bombImg->gameObject().activeSelf());
+        if (kind == 1) {
+            EXPECT_EQ(r.RewardTEXT->text, "You earned 1 bomb!");
+            EXPECT_EQ(secure().getInt("IAPBomb", 0), 2) << "a first bomb on a device without the key";
+            EXPECT_FALSE(secure().hasKey("IAPBalls"));
+        } else {
+            EXPECT_GE(r.rndReward, 3);
+            EXPECT_LE(r.rndReward, 9);
+            EXPECT_EQ(r.RewardTEXT->text, "You earned " + std::to_string(r.rndReward) + " balls!");
+            EXPECT_EQ(secure().getInt("IAPBalls", 0), r.rndReward);
+            EXPECT_FALSE(secure().hasKey("IAPBomb"));
+        }
+    }
+}
+
+TEST_F(Services, TheWelcomeBonusHoldsTheCannonOnTheFirstPlayOfLevelOneOnly) {
+    start();
+    canvas().Play();
+    step(30);
+    DailyReward& r = reward();
+    EXPECT_TRUE(visible(r.firstTimeBonusPanel));
+    EXPECT_FALSE(cannon().start_);
+    EXPECT_EQ(secure().getInt("IAPBalls", 0), 100);
+    EXPECT_EQ(secure().getInt("IAPBomb", 0), 1);
+    EXPECT_FALSE(secure().getBool("FirstTimeBonus", true));
+    const int balls = cannon().NumShoots;
+    tapSky();
+    EXPECT_EQ(int(cannon().NumShoots), balls) << "a tap while the welcome panel is up fired";
+    ASSERT_TRUE(r.firstTimeBonusPanel->gameObject().activeInHierarchy());
+    std::string error;
+    ASSERT_TRUE(clickButton(obj("BonusButton"), error)) << error;
+    EXPECT_TRUE(cannon().start_);
+    tapSky();
+    EXPECT_EQ(int(cannon().NumShoots), balls - 1);
+
+    // Once given, never again.
+    start();
+    canvas().Play();
+    step(30);
+    EXPECT_FALSE(visible(reward().firstTimeBonusPanel));
+    EXPECT_TRUE(cannon().start_);
+    EXPECT_EQ(secure().getInt("IAPBalls", 0), 100);
+}
+
+TEST_F(Services, TheWelcomeBonusWaitsOnOtherLevels) {
+    secure().setInt("LevelSet", 2);
+    start();
+    canvas().Play();
+    step(30);
+    EXPECT_FALSE(visible(reward().firstTimeBonusPanel));
+    EXPECT_TRUE(cannon().start_);
+    EXPECT_FALSE(secure().hasKey("FirstTimeBonus"));
+    EXPECT_FALSE(secure().hasKey("IAPBalls"));
+}
+
+TEST_F(Services, TheClockSetEitherWayIsCaughtOnFocusAndWaitingIsNot) {
+    const struct {
+        const char* name;
+        std::chrono::hours wallMove, realMove;
+        bool tampered;
+    } cases[] = {
+        {"set forward", 3h, 0h, true},
+        {"set back", -1h, 0h, true},
+        {"a long wait", 3h, 3h, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secure().deleteKey("nextRewardTime");
+        start();
+        platform::ClockTamperWatch::install(*world);
+        reward().OpenRewardPanel();
+        step(30);
+        wall += c.wallMove;
+        mono += c.realMove;
+        world->setApplicationFocus(true);
+        step(30);
+        DailyReward& r = reward();
+        EXPECT_EQ(visible(r.cheatingDetectedView), c.tampered);
+        EXPECT_EQ(visible(r.RewardPanel), !c.tampered);
+        if (c.tampered) {
+            EXPECT_TRUE(isWaiting(r));
+            const Ticks left = DailyReward::nextRewardTime - Clock::device().localNow();
+            EXPECT_TRUE(left <= Ticks(2h) && left > Ticks(2h) - Ticks(1s))
+                << "the timer starts again from the moment it was caught";
+        } else {
+            EXPECT_TRUE(isDue(r));
+        }
+    }
+}
+
+TEST_F(Services, AClockSetForwardGivesNoRewardWhenThePanelOpens) {
+    start();
+    reward().OpenRewardPanel();
+    reward().CloseRewardPanel();
+    step(30);
+    const int balls = secure().getInt("IAPBalls", 0), bombs = secure().getInt("IAPBomb", 0);
+    wall += 3h;  // the player skips the wait in the device's settings
+    step();
+    ASSERT_TRUE(isDue(reward()));
+    std::string error;
+    ASSERT_TRUE(clickButton(obj("RewardButton"), error)) << error;
+    step(30);
+    EXPECT_FALSE(visible(reward().RewardPanel));
+    EXPECT_TRUE(visible(reward().cheatingDetectedView));
+    EXPECT_TRUE(isWaiting(reward()));
+    EXPECT_EQ(secure().getInt("IAPBalls", 0), balls);
+    EXPECT_EQ(secure().getInt("IAPBomb", 0), bombs);
+}
+
+}  // namespace
