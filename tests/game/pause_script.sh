@@ -8,7 +8,7 @@ data=$2
 rm -rf "$data"
 shots='dump Cannon:CannonController.NumShoots visible:PausePanel'
 out=$({
-    printf 'frames 30\nclick PlayButton\nframes 60\ntap 270 600\nframes 30\n%s\n' "$shots"
+    printf 'set secure:FirstTimeBonus false\nframes 30\nclick PlayButton\nframes 60\ntap 270 600\nframes 30\n%s\n' "$shots"
     # Below the card, on the panel's backdrop.
     printf 'click PauseButton\nframes 20\ntap 270 200\nframes 30\n%s\n' "$shots"
     printf 'click ResumeButton\nframes 20\ntap 270 600\nframes 30\n%s\n' "$shots"

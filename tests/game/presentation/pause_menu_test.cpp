@@ -24,6 +24,8 @@ class PauseMenu : public GameFixture {
     void SetUp() override {
         PauseManager::reset();
         GameFixture::SetUp();
+        // The welcome bonus, which holds the cannon until its panel closes, was given long ago.
+        stores->secure().setBool("FirstTimeBonus", false);
     }
     void TearDown() override {
         GameFixture::TearDown();

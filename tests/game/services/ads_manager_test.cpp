@@ -78,10 +78,11 @@ TEST_F(Services, AVideoAskedInTheMenuThatEndsInPlayGoesToTheStage) {
     reward().VideoForDailyReward();
     ASSERT_TRUE(ads().isShowing());
     canvas().Play();
-    const int balls = cannon().NumShoots;
     ads().close();
     stepUntilNoVideo();
-    EXPECT_EQ(int(cannon().NumShoots), balls) << "a skipped video in play restarts, it gives nothing";
+    // A skipped video in play restarts the game: the scene's cannon again, with the balls the scene
+    // gives it, and nothing from the video.
+    EXPECT_EQ(int(cannon().NumShoots), 5) << "a skipped video in play restarts, it gives nothing";
     EXPECT_FALSE(ButtonCanvas::initialized);
     EXPECT_FALSE(visible(reward().RewardPanel)) << "the daily reward heard nothing";
     EXPECT_EQ(credited(secure()), 0);
