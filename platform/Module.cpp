@@ -5,8 +5,12 @@
 #include "platform/camera/CameraShake.h"
 #include "platform/clock/ClockConsole.h"
 #include "platform/clock/ClockTamperWatch.h"
+#include "platform/gameservices/GameServicesConsole.h"
+#include "platform/gameservices/LeaderboardScreen.h"
 #include "platform/localization/LocalizedText.h"
 #include "platform/rating/RatePrompt.h"
+#include "platform/share/ShareConsole.h"
+#include "platform/share/SharePanel.h"
 
 namespace platform {
 
@@ -18,6 +22,10 @@ void registerModule() {
     ClockTamperWatch::staticType();
     registerClockConsole();
     registerAdsConsole();
+    LeaderboardScreen::staticType();
+    SharePanel::staticType();
+    registerGameServicesConsole();
+    registerShareConsole();
 }
 
 }  // namespace platform
