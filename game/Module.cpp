@@ -22,6 +22,8 @@
 #include "game/obstacles/MovementScript.h"
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -45,6 +47,8 @@ void registerModule() {
     MovementScript::staticType();
     PlayAreaBounds::staticType();
     Shrink::staticType();
+    LeaderboardManager::staticType();
+    SocialManager::staticType();
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();

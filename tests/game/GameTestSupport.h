@@ -10,6 +10,8 @@
 
 #include "engine/input/Input.h"
 #include "game/cannon/CannonController.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/stage/ButtonCanvas.h"
 
 namespace gametest {
@@ -29,6 +31,8 @@ inline std::filesystem::path scratchDir(const std::string& prefix) {
 inline void freshProcess(engine::Vec2 screen) {
     game::ButtonCanvas::resetStatics();
     game::CannonController::resetStatics();
+    game::LeaderboardManager::resetStatics();
+    game::SocialManager::resetStatics();
     engine::input::current().reset();
     engine::input::current().setScreenSize(screen);
 }
