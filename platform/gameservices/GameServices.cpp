@@ -364,10 +364,13 @@ void GameServices::frameEnd() {
     deliver();
     if (!initialized_) return;
     const double t = now();
-    if (pending_ && !reportInFlight_ &&
-        (t - pending_->lastAt >= config_.coalesceSeconds || t - pending_->firstAt >= config_.maxWaitSeconds))
+    // Without a server a report costs a local write only: nothing to coalesce.
+    const double quiet = api_ ? config_.coalesceSeconds : 0.0;
+    // A report waits for a sign-in under way: sending it beside one would sign up a second player.
+    if (pending_ && !reportInFlight_ && !signInInFlight_ &&
+        (t - pending_->lastAt >= quiet || t - pending_->firstAt >= config_.maxWaitSeconds))
         sendPending();
-    if (api_ && !pending_ && !reportInFlight_ && nextRetryAt_ > 0 && t >= nextRetryAt_) {
+    if (api_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 && t >= nextRetryAt_) {
         nextRetryAt_ = 0;
         sendUnposted(t);
     }
