@@ -39,6 +39,8 @@
 #include "game/services/DailyReward.h"
 #include "game/services/ServicesStartup.h"
 #include "game/services/gameAds.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
@@ -66,6 +68,8 @@ void registerModule() {
     MovementScript::staticType();
     PlayAreaBounds::staticType();
     Shrink::staticType();
+    LeaderboardManager::staticType();
+    SocialManager::staticType();
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();

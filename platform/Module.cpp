@@ -5,10 +5,14 @@
 #include "platform/camera/CameraShake.h"
 #include "platform/clock/ClockConsole.h"
 #include "platform/clock/ClockTamperWatch.h"
+#include "platform/gameservices/GameServicesConsole.h"
+#include "platform/gameservices/LeaderboardScreen.h"
 #include "platform/localization/LocalizedText.h"
 #include "platform/pause/FocusWatch.h"
 #include "platform/pause/PauseButton.h"
 #include "platform/rating/RatePrompt.h"
+#include "platform/share/ShareConsole.h"
+#include "platform/share/SharePanel.h"
 
 namespace platform {
 
@@ -22,6 +26,10 @@ void registerModule() {
     FocusWatch::staticType();
     registerClockConsole();
     registerAdsConsole();
+    LeaderboardScreen::staticType();
+    SharePanel::staticType();
+    registerGameServicesConsole();
+    registerShareConsole();
 }
 
 }  // namespace platform

@@ -160,6 +160,21 @@ bool Console::execute(const std::string& line, std::string& error) {
         app_.step();
         return true;
     }
+    if (cmd == "type") {
+        // type "TEXT"   (as typed on a keyboard: text fields with the focus take it)
+        if (!want(1, "type TEXT (quote it when it has spaces)")) return false;
+        app_.input().typeText(args[0]);
+        app_.step();
+        return true;
+    }
+    if (cmd == "key") {
+        if (!want(1, "key NAME (as SDL names keys: Return, Backspace, Escape)")) return false;
+        app_.input().keyPress(args[0]);
+        app_.step();
+        app_.input().keyRelease(args[0]);
+        app_.step();
+        return true;
+    }
     if (cmd == "click") {
         if (!want(1, "click OBJECT")) return false;
         if (!findAny(app_.world(), args[0])) {

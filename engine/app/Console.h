@@ -4,6 +4,8 @@
 //   frames N            run N frames
 //   tap X Y             press and release the pointer at pixel (X, Y), origin bottom left
 //   click OBJECT        press the interface button on the object (a name or a path)
+//   type TEXT           type text on the keyboard (quoted when it has spaces), in one frame
+//   key NAME            press and release a key, as SDL names it (Return, Backspace, Escape)
 //   locate OBJECT       print one JSON line with where the main camera shows the object, in pixels
 //                       with the origin bottom left as tap takes them: {"locate:OBJECT":[x,y]}
 //   dump PATH...        print one JSON line with the values asked for:

@@ -26,8 +26,14 @@ class HeadlessPlatform : public Platform {
     double clockSeconds() const override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
+    bool setClipboardText(const std::string& text, std::string&) override {
+        clipboard_ = text;
+        return true;
+    }
+    std::string clipboardText() const override { return clipboard_; }
 
   private:
+    std::string clipboard_;
     Vec2 size_;
     std::chrono::steady_clock::time_point start_;
 };

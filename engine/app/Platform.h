@@ -33,6 +33,10 @@ class Platform {
     virtual bool screenshot(const std::filesystem::path& file, std::string& error) = 0;
     // Seconds since start-up on the wall clock.
     virtual double clockSeconds() const = 0;
+    // The system clipboard's text. A headless run keeps a clipboard of its own, in memory, so
+    // what a test copies can be read back.
+    virtual bool setClipboardText(const std::string& text, std::string& error) = 0;
+    virtual std::string clipboardText() const = 0;
 };
 
 std::unique_ptr<Platform> makeHeadlessPlatform(Vec2 screenSize);

@@ -27,8 +27,13 @@ void Input::keyRelease(std::string key) {
     queue_.push_back({Event::KeyRelease, {}, std::move(key)});
 }
 
+void Input::typeText(std::string text) {
+    if (!text.empty()) queue_.push_back({Event::Text, {}, std::move(text)});
+}
+
 void Input::beginFrame() {
     down_ = up_ = false;
+    typed_.clear();
     keysDown_.clear();
     keysUp_.clear();
     bool pointerChanged = false;
@@ -65,6 +70,9 @@ void Input::beginFrame() {
                 }
                 break;
             }
+            case Event::Text:
+                typed_ += e.key;
+                break;
         }
         queue_.pop_front();
     }
@@ -76,6 +84,7 @@ void Input::reset() {
     keysHeld_.clear();
     keysDown_.clear();
     keysUp_.clear();
+    typed_.clear();
 }
 
 bool Input::keyHeld(std::string_view key) const {

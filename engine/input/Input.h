@@ -37,12 +37,17 @@ class Input {
     Vec2 screenSize() const { return screen_; }
     void setScreenSize(Vec2 s) { screen_ = s; }
 
+    // Text typed this frame (UTF-8, as the keyboard's layout and input method composed it); empty
+    // when nothing was typed. Keys such as Backspace come as key presses, not as text.
+    const std::string& textTyped() const { return typed_; }
+
     // ---- Fed by backends and the console
     void pointerPress(Vec2 at);
     void pointerRelease(Vec2 at);
     void pointerMove(Vec2 at);
     void keyPress(std::string key);
     void keyRelease(std::string key);
+    void typeText(std::string text);
     // Applies queued events. A press and its release never land in the same frame, so a tap
     // is always seen as held for at least one frame.
     void beginFrame();
@@ -55,7 +60,7 @@ class Input {
 
   private:
     struct Event {
-        enum Kind { Press, Release, Move, KeyPress, KeyRelease } kind;
+        enum Kind { Press, Release, Move, KeyPress, KeyRelease, Text } kind;
         Vec2 at{0.f};
         std::string key;
     };
@@ -68,6 +73,7 @@ class Input {
     Vec2 position_{0.f};
     Vec2 screen_{540.f, 960.f};
     std::unordered_set<std::string> keysHeld_, keysDown_, keysUp_;
+    std::string typed_;
     std::unordered_map<std::string, std::vector<std::string>> bindings_{{"Fire1", {"Left Ctrl"}}};
     int vibrations_ = 0;
 };

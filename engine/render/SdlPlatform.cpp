@@ -190,6 +190,9 @@ bool SdlPlatform::pumpEvents(input::Input& in, World& world) {
                     in.keyRelease(name);
                 break;
             }
+            case SDL_TEXTINPUT:
+                in.typeText(e.text.text);
+                break;
             default:
                 break;
         }
@@ -215,6 +218,19 @@ bool SdlPlatform::screenshot(const std::filesystem::path& file, std::string& err
     Image img;
     if (!impl_->renderer->readPixels(img, error)) return false;
     return writePng(file, img, error);
+}
+
+bool SdlPlatform::setClipboardText(const std::string& text, std::string& error) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    error = SDL_GetError();
+    return false;
+}
+
+std::string SdlPlatform::clipboardText() const {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
 }
 
 double SdlPlatform::clockSeconds() const {

@@ -42,6 +42,8 @@ class SdlPlatform : public app::Platform {
     Vec2 screenSize() const override;
     bool screenshot(const std::filesystem::path& file, std::string& error) override;
     double clockSeconds() const override;
+    bool setClipboardText(const std::string& text, std::string& error) override;
+    std::string clipboardText() const override;
 
     const RenderStats& stats() const;
     // Waits until the GPU has finished the frames so far (benchmarks time whole frames with it).

@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 
 namespace engine::ui {
 
@@ -22,6 +23,7 @@ void registerModule() {
     Button::staticType();
     AnimatedView::staticType();
     GraphicRaycaster::staticType();
+    TextField::staticType();
 }
 
 }  // namespace engine::ui

@@ -15,6 +15,7 @@
 #include "engine/storage/Stores.h"
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
+#include "game/services/LeaderboardManager.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/rating/RatePrompt.h"
@@ -149,6 +150,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("onCannonSelect", &ButtonCanvas::onCannonSelect);
     t.method("BGColorChange", &ButtonCanvas::BGColorChange);
     t.method("UpdateBG", &ButtonCanvas::UpdateBG);
+    t.method("ShowLeaderboardUI", &ButtonCanvas::ShowLeaderboardUI);
 }
 
 // ---- Start-up -----------------------------------------------------------------------------------
@@ -431,11 +433,25 @@ void ButtonCanvas::OpenMenu(int i) {
     if (show) show->show();
 }
 
+// The best score rises with the score, so this may post on many frames in a row; the game
+// services coalesce those reports into one request.
+void ButtonCanvas::PostBestScore() {
+    const int best = stores().secure().getInt("BestScore", 0);
+    if (lastScore < best && LeaderboardManager::leaderboardInstance)
+        LeaderboardManager::leaderboardInstance->PostScore(best);
+    lastScore = best;
+}
+
+void ButtonCanvas::ShowLeaderboardUI() {
+    if (LeaderboardManager::leaderboardInstance) LeaderboardManager::leaderboardInstance->ShowLeaderboardUI();
+}
+
 void ButtonCanvas::TextUpdate() {
     auto& secure = stores().secure();
     if (scoreText) scoreText->text = digits(score);
     if (levelFrom) levelFrom->text = digits(currentLevel);
     if (levelTo) levelTo->text = digits(currentLevel + 1);
+    PostBestScore();
     if (bestScoreText)
         bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
             "Best Score", "score", digits(secure.getInt("BestScore", 0)));

@@ -109,6 +109,7 @@ class ButtonCanvas : public engine::Component {
     void BGColorChange(int textureSet);
     void UpdateBG();
     void CheckAppOpenCount();
+    void ShowLeaderboardUI();
 
     float loseTimerLeft() const { return loseTimerHolder; }
 
@@ -119,12 +120,14 @@ class ButtonCanvas : public engine::Component {
     void LevelUp();
     void SetIAPBalls();
     void TextUpdate();
+    void PostBestScore();
     void SubLevelsUpdate();
     void BossBannerUpdate();
     void ShowRatePopup();
     int templateBalls() const;
 
     float loseTimerHolder = 0.f;
+    int lastScore = 0;  // the best score the text refresh saw last
 };
 
 }  // namespace game

@@ -12,6 +12,8 @@
 #include "game/cannon/CannonController.h"
 #include "game/services/AdsManager.h"
 #include "game/services/DailyReward.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/stage/ButtonCanvas.h"
 
 namespace gametest {
@@ -33,6 +35,8 @@ inline void freshProcess(engine::Vec2 screen) {
     game::CannonController::resetStatics();
     game::AdsManager::resetStatics();
     game::DailyReward::resetStatics();
+    game::LeaderboardManager::resetStatics();
+    game::SocialManager::resetStatics();
     engine::input::current().reset();
     engine::input::current().setScreenSize(screen);
 }

@@ -3,7 +3,8 @@
 #   engine/ includes neither platform/ nor game/;
 #   platform/ includes no game/;
 #   game/ and platform/ include no library header that an engine module wraps;
-#   game/ and platform/ include no engine detail/ header.
+#   game/ and platform/ include no engine detail/ header;
+#   only platform/gameservices includes the HTTP library.
 # Prints every offending include and fails when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -24,5 +25,8 @@ check "engine/ includes an upper layer" "engine" '(platform|game)/'
 check "platform/ includes the game" "platform" 'game/'
 check "game/ or platform/ includes a library an engine module wraps" "game platform" "$libs"
 check "game/ or platform/ includes an engine module's internals" "game platform" 'engine/[a-z]+/detail/'
+# The HTTP client library stays inside the game-services client.
+check "the HTTP library outside platform/gameservices" \
+    "engine game platform/*.cpp $(find platform -mindepth 1 -maxdepth 1 -type d ! -name gameservices)" 'httplib'
 if [ "$found" -ne 0 ]; then exit 1; fi
 echo "include check: every arrow points down ($(find engine platform game -name '*.h' -o -name '*.cpp' | wc -l) files)"

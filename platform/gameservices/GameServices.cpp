@@ -1,0 +1,379 @@
+#include "platform/gameservices/GameServices.h"
+
+#include <chrono>
+#include <random>
+
+#include "engine/core/Log.h"
+#include "engine/storage/Stores.h"
+#include "platform/gameservices/LocalBoard.h"
+#include "platform/gameservices/ServicesApi.h"
+
+namespace platform {
+
+namespace {
+GameServices::Config& sharedConfig() {
+    static GameServices::Config c;
+    return c;
+}
+// The device's own row on the local board, whichever server account it has.
+const std::string kLocalPlayer = "local";
+
+std::string freshName() {
+    std::random_device rd;
+    return std::string(account::kDefaultName) + " " + std::to_string(1000 + rd() % 9000);
+}
+}  // namespace
+
+void GameServices::configure(const Config& config) {
+    sharedConfig() = config;
+}
+const GameServices::Config& GameServices::configuration() {
+    return sharedConfig();
+}
+
+GameServices& GameServices::of(engine::World& world) {
+    if (auto* s = world.system<GameServices>()) return *s;
+    return world.addSystem<GameServices>(world, sharedConfig(), Key());
+}
+
+GameServices::GameServices(engine::World& world, Config config, Key)
+    : world_(world), config_(std::move(config)) {}
+
+GameServices::~GameServices() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+double GameServices::now() const {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+const std::string& GameServices::localPlayerId() const {
+    return kLocalPlayer;
+}
+
+std::string GameServices::backendBoard(const std::string& board) const {
+    auto it = config_.boards.find(board);
+    if (it != config_.boards.end()) return it->second;
+    engine::log::warn("game services: no leaderboard is configured as '{}'; using the name as it is", board);
+    return board;
+}
+
+void GameServices::initialize() {
+    if (initialized_) return;
+    initialized_ = true;
+    // Opened here, on the main thread, where the stores' folder is known; used on the worker only.
+    local_ = std::make_unique<LocalBoard>(engine::storage::stores().dataDir());
+    if (!config_.url.empty())
+        api_ = std::make_unique<ServicesApi>(
+            config_.url, ServicesApi::Timeouts{config_.connectTimeoutMs, config_.readTimeoutMs});
+    engine::log::info("game services: initialised ({})", config_.url.empty()
+                                                             ? "no server set up: the local leaderboard"
+                                                             : "server " + config_.url);
+    worker_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (stop_) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy_ = false;
+            if (jobs_.empty()) idle_.notify_all();
+        }
+    });
+}
+
+void GameServices::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void GameServices::deliverLater(std::function<void()> result) {
+    std::lock_guard lock(mutex_);
+    results_.push_back(std::move(result));
+}
+
+void GameServices::deliver() {
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(results_);
+    }
+    for (auto& r : ready) r();
+}
+
+void GameServices::drain() {
+    if (!initialized_) return;
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    lock.unlock();
+    deliver();
+}
+
+int GameServices::subscribe(LoginHandler handler) {
+    loginHandlers_[nextId_] = std::move(handler);
+    return nextId_++;
+}
+void GameServices::unsubscribe(int id) {
+    loginHandlers_.erase(id);
+}
+int GameServices::addScreenListener(std::function<void()> open) {
+    screenListeners_[nextId_] = std::move(open);
+    return nextId_++;
+}
+void GameServices::removeScreenListener(int id) {
+    screenListeners_.erase(id);
+}
+
+void GameServices::raise(Login l) {
+    // A handler may unsubscribe itself.
+    auto handlers = loginHandlers_;
+    for (auto& [id, h] : handlers)
+        if (loginHandlers_.count(id)) h(l);
+}
+
+void GameServices::showLeaderboardUI() {
+    if (screenListeners_.empty()) {
+        engine::log::warn("game services: this scene has no leaderboard screen to show");
+        return;
+    }
+    auto listeners = screenListeners_;
+    for (auto& [id, open] : listeners) open();
+}
+
+// ---- Worker side -----------------------------------------------------------------------------
+
+GameServices::Signed GameServices::ensureSignedIn(PlayerAccount& acc, const std::string& name) {
+    Signed s;
+    if (!api_) {
+        s.problem = "no server is set up";
+        return s;
+    }
+    if (acc.signedUp()) {
+        auto r = api_->player(acc.playerId);
+        s.reached = r.status != 0;
+        if (r.ok()) {
+            s.signedIn = true;
+            // A rename made while the server was away goes up now.
+            if (r.body.is_object() && r.body.value("name", "") != name)
+                api_->rename(acc.playerId, acc.token, name);
+            return s;
+        }
+        if (r.status != 404) {
+            s.problem = r.status ? "the server answered " + std::to_string(r.status) : r.error;
+            return s;
+        }
+        // The server no longer knows this player: sign up again.
+        s.forget = true;
+        acc = {};
+    }
+    auto r = api_->signUp(name);
+    s.reached = s.reached || r.status != 0;
+    if (r.status == 400) r = api_->signUp(freshName());  // a name the server refuses is no reason to stay out
+    if (r.status == 201 && r.body.is_object()) {
+        acc = {r.body.value("playerId", ""), r.body.value("token", "")};
+        s.account = acc;
+        s.signedIn = acc.signedUp();
+        return s;
+    }
+    s.problem = r.status ? "sign-up answered " + std::to_string(r.status) : r.error;
+    return s;
+}
+
+// ---- Main thread -----------------------------------------------------------------------------
+
+void GameServices::apply(const Signed& s) {
+    if (s.forget) account::forget();
+    if (s.account) account::save(*s.account);
+    online_ = s.reached;
+    if (s.signedIn) signedIn_ = true;
+}
+
+void GameServices::startManagedInitialization() {
+    if (!initialized_) initialize();
+    if (signInInFlight_) return;
+    signInInFlight_ = true;
+    PlayerAccount acc = account::load();
+    const std::string name = account::name();
+    post([this, acc, name]() mutable {
+        Signed s = ensureSignedIn(acc, name);
+        deliverLater([this, s] {
+            signInInFlight_ = false;
+            apply(s);
+            if (s.signedIn) {
+                engine::log::info("game services: signed in");
+                raise(Login::Succeeded);
+                sendUnposted(0);
+            } else {
+                engine::log::info("game services: not signed in ({})", s.problem);
+                if (api_ && account::unposted()) nextRetryAt_ = now() + config_.retrySeconds;
+                raise(Login::Failed);
+            }
+        });
+    });
+}
+
+void GameServices::reportScore(const std::string& board, int64_t score, ReportCallback done) {
+    if (!initialized_) {
+        engine::log::warn("game services: a score report before initialisation is dropped");
+        return;
+    }
+    // Kept until the server acknowledges it (or a higher one), so it survives a lost request and a quit.
+    auto kept = account::unposted();
+    if (!kept || score > *kept) account::setUnposted(score);
+    const double t = now();
+    if (!pending_ || pending_->board != board) {
+        if (pending_) sendPending();
+        pending_ = Pending{board, score, t, t, {}};
+    }
+    pending_->score = score;
+    pending_->lastAt = t;
+    if (done) pending_->callbacks.push_back(std::move(done));
+}
+
+void GameServices::sendPending() {
+    Pending p = std::move(*pending_);
+    pending_.reset();
+    reportInFlight_ = true;
+    const std::string backend = backendBoard(p.board);
+    PlayerAccount acc = account::load();
+    const std::string name = account::name();
+    const bool tryServer = api_ != nullptr;
+    if (tryServer) ++reportsSent_;
+    post([this, p = std::move(p), backend, acc, name, tryServer]() mutable {
+        local_->post(backend, kLocalPlayer, name, p.score);
+        Signed s;
+        bool posted = false, rejected = false;
+        if (tryServer) {
+            s = ensureSignedIn(acc, name);
+            if (s.signedIn) {
+                auto r = api_->postScore(backend, acc.playerId, acc.token, p.score);
+                s.reached = s.reached || r.status != 0;
+                posted = r.ok();
+                // A score the server refuses outright (out of its range) would fail for good.
+                rejected = r.status == 400;
+                if (r.status == 401) s.forget = true;
+                if (!posted)
+                    s.problem = r.status ? "the server answered " + std::to_string(r.status) : r.error;
+            }
+        }
+        deliverLater([this, p = std::move(p), s, posted, rejected, tryServer] {
+            reportInFlight_ = false;
+            apply(s);
+            if (s.forget) signedIn_ = false;
+            auto kept = account::unposted();
+            if ((posted || rejected) && kept && *kept <= p.score) account::clearUnposted();
+            if (rejected) engine::log::warn("game services: the server refused the score {}", p.score);
+            if (tryServer && !posted && !rejected) {
+                engine::log::info("game services: score {} kept to send later ({})", p.score, s.problem);
+                nextRetryAt_ = now() + config_.retrySeconds;
+            }
+            for (auto& cb : p.callbacks) cb(posted);
+        });
+    });
+}
+
+void GameServices::sendUnposted(double at) {
+    auto kept = account::unposted();
+    if (!kept || !api_ || pending_ || reportInFlight_) return;
+    pending_ = Pending{"Top Score", *kept, at, at, {}};
+    // The one configured board takes the kept score when "Top Score" is not among them.
+    if (!config_.boards.count(pending_->board) && !config_.boards.empty())
+        pending_->board = config_.boards.begin()->first;
+    sendPending();
+}
+
+void GameServices::readBoard(const std::string& board, int limit, PageCallback done) {
+    if (!initialized_) initialize();
+    const std::string backend = backendBoard(board);
+    PlayerAccount acc = account::load();
+    const std::string name = account::name();
+    post([this, backend, limit, acc, name, done = std::move(done)]() mutable {
+        BoardPage page;
+        Signed s;
+        if (api_) {
+            auto top = api_->top(backend, limit);
+            s.reached = top.status != 0;
+            if (top.ok() && top.body.is_object()) {
+                page.online = true;
+                for (auto& e : top.body.value("entries", nlohmann::json::array()))
+                    page.top.push_back({e.value("rank", int64_t(0)), e.value("playerId", ""),
+                                        e.value("name", ""), e.value("score", int64_t(0))});
+                if (acc.signedUp()) {
+                    auto own = api_->standing(backend, acc.playerId, 0);
+                    if (own.ok() && own.body.is_object() && own.body["player"].is_object()) {
+                        auto& e = own.body["player"];
+                        page.own = BoardEntry{e.value("rank", int64_t(0)), e.value("playerId", ""),
+                                              e.value("name", ""), e.value("score", int64_t(0))};
+                    }
+                }
+            }
+        }
+        if (!page.online) page = local_->page(backend, kLocalPlayer, limit);
+        deliverLater([this, page, s, done = std::move(done)] {
+            online_ = s.reached && page.online;
+            if (done) done(page);
+        });
+    });
+}
+
+void GameServices::rename(const std::string& raw, RenameCallback done) {
+    if (!initialized_) initialize();
+    const std::string name = account::cleanName(raw);
+    if (name.empty()) {
+        if (done) done(false, "invalid_name");
+        return;
+    }
+    const std::string old = account::name();
+    account::setName(name);
+    PlayerAccount acc = account::load();
+    post([this, acc, name, old, done = std::move(done)]() mutable {
+        local_->rename(kLocalPlayer, name);
+        std::string problem;
+        bool refused = false;
+        if (api_ && acc.signedUp()) {
+            auto r = api_->rename(acc.playerId, acc.token, name);
+            // Only a name the server refuses is undone; an unreachable server hears it at the next sign-in.
+            refused = r.status == 400;
+            if (!r.ok()) problem = r.status ? r.error : "offline";
+        }
+        deliverLater([this, name, old, refused, problem, done = std::move(done)] {
+            if (refused) {
+                account::setName(old);
+                post([this, old] { local_->rename(kLocalPlayer, old); });
+            }
+            if (done) done(!refused, problem);
+        });
+    });
+}
+
+void GameServices::frameEnd() {
+    deliver();
+    if (!initialized_) return;
+    const double t = now();
+    // Without a server a report costs a local write only: nothing to coalesce.
+    const double quiet = api_ ? config_.coalesceSeconds : 0.0;
+    // A report waits for a sign-in under way: sending it beside one would sign up a second player.
+    if (pending_ && !reportInFlight_ && !signInInFlight_ &&
+        (t - pending_->lastAt >= quiet || t - pending_->firstAt >= config_.maxWaitSeconds))
+        sendPending();
+    if (api_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 && t >= nextRetryAt_) {
+        nextRetryAt_ = 0;
+        sendUnposted(t);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/gameservices/GameServicesConsole.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/App.h"
+#include "engine/app/Console.h"
+#include "engine/storage/Stores.h"
+#include "platform/gameservices/GameServices.h"
+
+namespace platform {
+
+namespace {
+constexpr const char* kOption = "services";
+
+nlohmann::json state(GameServices& gs) {
+    auto kept = account::unposted();
+    return {{"services",
+             {{"url", GameServices::configuration().url},
+              {"initialized", gs.isInitialized()},
+              {"signedIn", gs.signedIn()},
+              {"online", gs.online()},
+              {"name", gs.userName()},
+              {"pendingReport", gs.hasPendingReport()},
+              {"reportsSent", gs.reportsSent()},
+              {"unposted", kept ? nlohmann::json(*kept) : nlohmann::json(nullptr)}}}};
+}
+}  // namespace
+
+void registerGameServicesConsole() {
+    engine::app::addModuleOption({kOption, "URL",
+                                  "the game-services server, e.g. http://127.0.0.1:8080 (default: the stored "
+                                  "setting GameServicesURL; none: the local leaderboard)",
+                                  false});
+    engine::app::Console::addSetup("gameservices", installGameServicesConsole);
+}
+
+void installGameServicesConsole(engine::app::Console& console, engine::app::App& app) {
+    GameServices::Config config = GameServices::configuration();
+    config.url = app.options().has(kOption) ? app.options().get(kOption)
+                                            : app.stores().plain().getString(account::kServerKey, "");
+    GameServices::configure(config);
+    console.addCommand(
+        "services", [&console, &app](const std::vector<std::string>& args, std::string& error) {
+            auto& gs = GameServices::of(app.world());
+            if (args.empty()) {
+                console.print(state(gs).dump());
+                return true;
+            }
+            if (args.size() == 1 && args[0] == "drain") {
+                gs.drain();
+                return true;
+            }
+            if (args.size() == 2 && args[0] == "url") {
+                app.stores().plain().setString(account::kServerKey, args[1]);
+                return true;
+            }
+            error = "usage: services | services drain | services url URL (kept for the next start)";
+            return false;
+        });
+}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/gameservices/PlayerAccount.h"
+
+#include <fmt/format.h>
+
+#include "engine/storage/Stores.h"
+
+namespace platform::account {
+
+using engine::storage::stores;
+
+namespace {
+constexpr const char* kIdKey = "GameServicesPlayer";  // + part number
+constexpr const char* kTokenKey = "GameServicesToken";
+constexpr size_t kIdParts = 2, kTokenParts = 4;
+
+bool readParts(const char* key, size_t n, int64_t* out) {
+    auto& secure = stores().secure();
+    for (size_t i = 0; i < n; ++i) {
+        const std::string k = key + std::to_string(i);
+        if (!secure.hasKey(k)) return false;
+        out[i] = secure.getLong(k, 0);
+    }
+    return true;
+}
+}  // namespace
+
+bool packHex(const std::string& hex, size_t parts, int64_t* out) {
+    if (hex.size() != parts * 16) return false;
+    for (size_t i = 0; i < parts; ++i) {
+        uint64_t v = 0;
+        for (char c : hex.substr(i * 16, 16)) {
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return false;
+            v = v << 4 | uint64_t(d);
+        }
+        out[i] = int64_t(v);
+    }
+    return true;
+}
+
+std::string unpackHex(const int64_t* parts, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += fmt::format("{:016x}", uint64_t(parts[i]));
+    return out;
+}
+
+PlayerAccount load() {
+    int64_t id[kIdParts], token[kTokenParts];
+    if (!readParts(kIdKey, kIdParts, id) || !readParts(kTokenKey, kTokenParts, token)) return {};
+    return {unpackHex(id, kIdParts), unpackHex(token, kTokenParts)};
+}
+
+void save(const PlayerAccount& a) {
+    int64_t id[kIdParts], token[kTokenParts];
+    if (!packHex(a.playerId, kIdParts, id) || !packHex(a.token, kTokenParts, token)) return;
+    auto& secure = stores().secure();
+    for (size_t i = 0; i < kIdParts; ++i) secure.setLong(kIdKey + std::to_string(i), id[i]);
+    for (size_t i = 0; i < kTokenParts; ++i) secure.setLong(kTokenKey + std::to_string(i), token[i]);
+}
+
+void forget() {
+    auto& secure = stores().secure();
+    for (size_t i = 0; i < kIdParts; ++i) secure.deleteKey(kIdKey + std::to_string(i));
+    for (size_t i = 0; i < kTokenParts; ++i) secure.deleteKey(kTokenKey + std::to_string(i));
+}
+
+std::string name() {
+    std::string n = stores().plain().getString(kNameKey, "");
+    return n.empty() ? kDefaultName : n;
+}
+
+void setName(const std::string& n) {
+    stores().plain().setString(kNameKey, n);
+}
+
+std::optional<int64_t> unposted() {
+    auto& secure = stores().secure();
+    if (!secure.hasKey(kUnpostedKey)) return std::nullopt;
+    return secure.getLong(kUnpostedKey, 0);
+}
+
+void setUnposted(int64_t score) {
+    stores().secure().setLong(kUnpostedKey, score);
+}
+
+void clearUnposted() {
+    stores().secure().deleteKey(kUnpostedKey);
+}
+
+std::string cleanName(const std::string& raw) {
+    size_t b = raw.find_first_not_of(' '), e = raw.find_last_not_of(' ');
+    if (b == std::string::npos) return {};
+    std::string n = raw.substr(b, e - b + 1);
+    size_t chars = 0;
+    for (unsigned char c : n) {
+        if (c < 0x20 || c == 0x7f) return {};
+        if ((c & 0xC0) != 0x80) ++chars;
+    }
+    return chars <= 24 ? n : std::string();
+}
+
+}  // namespace platform::account
