@@ -8,12 +8,13 @@ data=$2
 rm -rf "$data"
 card=Canvas/LeaderboardPanel/Card
 out=$({
-    printf 'set secure:BestScore 42\nframes 30\nclick LeaderboardButton\nwait 1\n'
+    printf 'set secure:BestScore 42\nframes 30\nclick LeaderboardButton\nwait 1\nservices drain\nframes 2\n'
     printf 'dump active:Canvas/LeaderboardPanel active:%s/Offline %s/Row1/Name:Text.text %s/Row1/Score:Text.text %s/OwnRank:Text.text\n' \
         "$card" "$card" "$card" "$card"
     printf 'click %s/NameField\n' "$card"
     for _ in $(seq 8); do printf 'key Backspace\n'; done
-    printf 'type "Ana Lú"\ndump %s/NameField/Text:Text.text\nkey Return\nwait 0.5\n' "$card"
+    # The rename and the board's refresh are done off the main thread: wait for both.
+    printf 'type "Ana Lú"\ndump %s/NameField/Text:Text.text\nkey Return\nservices drain\nframes 2\nservices drain\nframes 2\n' "$card"
     printf 'dump %s/Row1/Name:Text.text\nservices\n' "$card"
     printf 'click %s/CloseButton\nwait 0.5\nclick Canvas/MainMenu/ShareButton\nwait 0.5\n' "$card"
     printf 'dump active:Canvas/SharePanel Canvas/SharePanel/Card/Message:Text.text\n'
