@@ -8,8 +8,8 @@
 #include "engine/core/Random.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/presentation/PauseMenuExample.h"
+#include "game/stage/NoOfBalls.h"
 #include "platform/pause/PauseManager.h"
 #include "tests/game/GameFixture.h"
 
