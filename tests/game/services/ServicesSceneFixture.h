@@ -9,6 +9,7 @@
 #include "platform/gameservices/GameServices.h"
 #include "platform/gameservices/PlayerAccount.h"
 #include "tests/game/GameFixture.h"
+#include "tests/services/BoardRequests.h"
 #include "tests/services/ServiceProcesses.h"
 
 class ServicesScene : public GameFixture {
@@ -51,24 +52,10 @@ class ServicesScene : public GameFixture {
         });
     }
     std::optional<int64_t> serverBest() {
-        auto acc = platform::account::load();
-        auto c = server_.client();
-        auto r = c.Get("/v1/boards/Top%20Score/players/" + acc.playerId + "?neighbours=0");
-        if (!r || r->status != 200) return std::nullopt;
-        auto j = nlohmann::json::parse(r->body);
-        if (!j["player"].is_object()) return std::nullopt;
-        return j["player"]["score"].get<int64_t>();
+        return services::test::bestOnServer(server_, platform::account::load().playerId);
     }
     void seedPlayer(const std::string& name, int score) {
-        auto c = server_.client();
-        auto r = c.Post("/v1/players", nlohmann::json{{"name", name}}.dump(), "application/json");
-        ASSERT_TRUE(r && r->status == 201);
-        auto j = nlohmann::json::parse(r->body);
-        httplib::Headers h{{"Authorization", "Bearer " + j["token"].get<std::string>()}};
-        auto p =
-            c.Post("/v1/boards/Top%20Score/scores", h,
-                   nlohmann::json{{"playerId", j["playerId"]}, {"score", score}}.dump(), "application/json");
-        ASSERT_TRUE(p && p->status == 200);
+        ASSERT_TRUE(services::test::seedPlayer(server_, name, score)) << name;
     }
 
     services::test::TemporaryFolder folder_;

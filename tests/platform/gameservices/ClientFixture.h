@@ -10,6 +10,7 @@
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
 #include "platform/gameservices/GameServices.h"
+#include "tests/services/BoardRequests.h"
 #include "tests/services/ServiceProcesses.h"
 
 class ClientFixture : public ::testing::Test {
@@ -62,13 +63,7 @@ class ClientFixture : public ::testing::Test {
     }
     // The score the server keeps for the local player, or nothing.
     std::optional<int64_t> serverBest() {
-        auto acc = platform::account::load();
-        auto c = server_.client();
-        auto r = c.Get("/v1/boards/Top%20Score/players/" + acc.playerId + "?neighbours=0");
-        if (!r || r->status != 200) return std::nullopt;
-        auto j = nlohmann::json::parse(r->body);
-        if (!j["player"].is_object()) return std::nullopt;
-        return j["player"]["score"].get<int64_t>();
+        return services::test::bestOnServer(server_, platform::account::load().playerId);
     }
 
     services::test::TemporaryFolder folder_;

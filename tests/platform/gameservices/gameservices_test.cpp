@@ -93,17 +93,8 @@ TEST_F(ClientFixture, AKeptScoreIsRetriedWhileTheGameRuns) {
 
 TEST_F(ClientFixture, TheBoardShowsTheTopEntriesAndTheOwnPlaceAndARename) {
     // Two other players ahead.
-    auto c = server_.client();
-    for (auto [name, score] : {std::pair{"Ann", 500}, std::pair{"Bob", 300}}) {
-        auto r = c.Post("/v1/players", nlohmann::json{{"name", name}}.dump(), "application/json");
-        ASSERT_TRUE(r && r->status == 201);
-        auto j = nlohmann::json::parse(r->body);
-        httplib::Headers h{{"Authorization", "Bearer " + j["token"].get<std::string>()}};
-        auto p =
-            c.Post("/v1/boards/Top%20Score/scores", h,
-                   nlohmann::json{{"playerId", j["playerId"]}, {"score", score}}.dump(), "application/json");
-        ASSERT_TRUE(p && p->status == 200);
-    }
+    for (auto [name, score] : {std::pair{"Ann", 500}, std::pair{"Bob", 300}})
+        ASSERT_TRUE(services::test::seedPlayer(server_, name, score)) << name;
     auto& gs = launch();
     ASSERT_EQ(signIn(gs), GameServices::Login::Succeeded);
     gs.reportScore("Top Score", 100);
