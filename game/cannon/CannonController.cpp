@@ -136,6 +136,8 @@ void CannonController::MouseInput() {
         // A press on the heads-up display, or in the strip along the bottom, is not a shot.
         if (_Caster && !_Caster->raycast(at).empty()) return;
         if (at.y < 120.f) return;
+        // A press on any other interface button (a notice over the game) is the button's alone.
+        if (engine::ui::buttonAt(at)) return;
         // The rating prompt is a modal dialog: a tap on it is never a shot.
         if (auto* rate = platform::RatePrompt::instance(); rate && rate->showing()) return;
         fire(at);

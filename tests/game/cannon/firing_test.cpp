@@ -2,6 +2,9 @@
 #include "tests/game/PlayFixture.h"
 
 #include "engine/physics/RigidBody.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "platform/rating/RatePrompt.h"
 
@@ -33,6 +36,27 @@ TEST_F(PlayFixture, APressOnTheHeadsUpDisplay) {
     tap(500, 900);  // no balls: the out-of-ammo sound plays there too
     EXPECT_EQ(clipOf("Cannon"), "empty");
     EXPECT_TRUE(obj("Cannon")->getComponent<audio::AudioSource>()->isPlaying());
+}
+
+// A notice over the game that is not on the heads-up display (the clock warning, for one): pressing
+// its button is the button's, never a shot as well.
+TEST_F(PlayFixture, APressOnAButtonOutsideTheHeadsUpDisplayIsNoShot) {
+    auto& notice = world->createObject("Notice", obj("Canvas"));
+    auto& rt = notice.addComponent<ui::RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0.5f);
+    rt.sizeDelta = Vec2(400.f, 200.f);
+    notice.addComponent<ui::Image>();
+    int pressed = 0;
+    notice.addComponent<ui::Button>().onClick.addCallback([&] { ++pressed; });
+    frame();
+    cannon().NumShoots = 3;
+    tap(270, 480);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(cannon().NumShoots, 3);
+    EXPECT_EQ(count("Ball"), 0u);
+    notice.setActive(false);
+    tap(270, 480);
+    EXPECT_EQ(cannon().NumShoots, 2) << "the same place fires once the notice is gone";
 }
 
 TEST_F(PlayFixture, NoShotWhileTheRatingPromptIsUp) {
