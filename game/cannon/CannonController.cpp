@@ -136,8 +136,12 @@ void CannonController::MouseInput() {
         // A press on the heads-up display, or in the strip along the bottom, is not a shot.
         if (_Caster && !_Caster->raycast(at).empty()) return;
         if (at.y < 120.f) return;
-        // A press on any other interface button (a notice over the game) is the button's alone.
+        // A press on any other interface button, or on a notice over the game (the clock warning
+        // can open in play), is the interface's alone.
         if (engine::ui::buttonAt(at)) return;
+        if (auto* canvas = world().findWithTag("ButtonCanvas"))
+            if (auto* all = canvas->getComponent<engine::ui::GraphicRaycaster>(); all && !all->raycast(at).empty())
+                return;
         // The rating prompt is a modal dialog: a tap on it is never a shot.
         if (auto* rate = platform::RatePrompt::instance(); rate && rate->showing()) return;
         fire(at);

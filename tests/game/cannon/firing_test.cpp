@@ -57,6 +57,16 @@ TEST_F(PlayFixture, APressOnAButtonOutsideTheHeadsUpDisplayIsNoShot) {
     notice.setActive(false);
     tap(270, 480);
     EXPECT_EQ(cannon().NumShoots, 2) << "the same place fires once the notice is gone";
+
+    // A notice without a button: its picture takes the press just the same.
+    auto& card = world->createObject("Card", obj("Canvas"));
+    auto& cardRt = card.addComponent<ui::RectTransform>();
+    cardRt.anchorMin = cardRt.anchorMax = cardRt.pivot = Vec2(0.5f);
+    cardRt.sizeDelta = Vec2(400.f, 200.f);
+    card.addComponent<ui::Image>();
+    frame();
+    tap(270, 480);
+    EXPECT_EQ(cannon().NumShoots, 2);
 }
 
 TEST_F(PlayFixture, NoShotWhileTheRatingPromptIsUp) {
