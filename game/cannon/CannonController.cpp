@@ -140,7 +140,8 @@ void CannonController::MouseInput() {
         // can open in play), is the interface's alone.
         if (engine::ui::buttonAt(at)) return;
         if (auto* canvas = world().findWithTag("ButtonCanvas"))
-            if (auto* all = canvas->getComponent<engine::ui::GraphicRaycaster>(); all && !all->raycast(at).empty())
+            if (auto* all = canvas->getComponent<engine::ui::GraphicRaycaster>();
+                all && !all->raycast(at).empty())
                 return;
         // The rating prompt is a modal dialog: a tap on it is never a shot.
         if (auto* rate = platform::RatePrompt::instance(); rate && rate->showing()) return;
