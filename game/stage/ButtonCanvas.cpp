@@ -1,5 +1,4 @@
 #include "game/stage/ButtonCanvas.h"
-#include "game/abilities/AbilityManager.h"
 
 #include <cfenv>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
+#include "game/abilities/AbilityManager.h"
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
@@ -416,121 +416,6 @@ void ButtonCanvas::PostAds(platform::AdShowResult result) {
             break;
     }
     if (pauseButton) pauseButton->interactable = true;
-}
-
-// ---- Presentation -------------------------------------------------------------------------------
-
-void ButtonCanvas::OpenMenu(int i) {
-    for (auto* v : {&hudPanel, &menuPanel, &winPanel, &losePanel, &cannonPanel})
-        if (*v) (*v)->hide();
-    engine::ui::AnimatedView* show = nullptr;
-    if (i == 0)
-        show = menuPanel.get();
-    else if (i >= 1 && i <= 3)
-        show = hudPanel.get();
-    else if (i == 4)
-        show = cannonPanel.get();
-    if (show) show->show();
-}
-
-// The best score rises with the score, so this may post on many frames in a row; the game
-// services coalesce those reports into one request.
-void ButtonCanvas::PostBestScore() {
-    const int best = stores().secure().getInt("BestScore", 0);
-    if (lastScore < best && LeaderboardManager::leaderboardInstance)
-        LeaderboardManager::leaderboardInstance->PostScore(best);
-    lastScore = best;
-}
-
-void ButtonCanvas::ShowLeaderboardUI() {
-    if (LeaderboardManager::leaderboardInstance) LeaderboardManager::leaderboardInstance->ShowLeaderboardUI();
-}
-
-void ButtonCanvas::TextUpdate() {
-    auto& secure = stores().secure();
-    if (scoreText) scoreText->text = digits(score);
-    if (levelFrom) levelFrom->text = digits(currentLevel);
-    if (levelTo) levelTo->text = digits(currentLevel + 1);
-    PostBestScore();
-    if (bestScoreText)
-        bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
-            "Best Score", "score", digits(secure.getInt("BestScore", 0)));
-    if (levelNoText)
-        levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
-            "LEVEL", "level", digits(secure.getInt("LevelSet", 0)));
-    if (levelNoLoseText)
-        levelNoLoseText->text =
-            LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", digits(currentLevel));
-    if (scoreLoseText)
-        scoreLoseText->text =
-            LocalizationHelper::LocalizeParameterizedString("Score", "score", digits(score));
-}
-
-void ButtonCanvas::SubLevelsUpdate() {
-    constexpr float kCurrentScale = 1.35f;
-    const int current = currentsubLevel;
-    for (size_t i = 0; i < subLevelsImages.size(); ++i) {
-        auto& mark = subLevelsImages[i];
-        if (!mark) continue;
-        const int n = int(i) + 1;
-        const bool cleared = n < current, playing = n == current;
-        mark->colour = cleared ? yellow : playing ? red : grey;
-        const std::string& sprite = cleared ? subLevelWon : subLevel;
-        if (!sprite.empty()) mark->sprite = sprite;
-        const float k = playing ? kCurrentScale : 1.f;
-        mark->transform().setLocalScale({k, k, 1.f});
-    }
-}
-
-void ButtonCanvas::BossBannerUpdate() {
-    // The banner leaves with the boss; else it would show above the level-won card.
-    if (bossLevelText && currentsubLevel > 5 && bossLevelText->gameObject().activeSelf())
-        bossLevelText->gameObject().setActive(false);
-}
-
-void ButtonCanvas::onCannonSelect(int cannonNum) {
-    auto in = [cannonNum](size_t size) { return cannonNum >= 0 && size_t(cannonNum) < size; };
-    size_t n = size_t(cannonNum);
-    if (cannonTitleText && in(cannonTitles.size())) cannonTitleText->text = cannonTitles[n];
-    if (cannonDescriptionText && in(cannonDescriptions.size()))
-        cannonDescriptionText->text = cannonDescriptions[n];
-    if (cannonImage && in(cannonImages.size())) cannonImage->sprite = cannonImages[n];
-    if (!in(cannonTitles.size()) || !in(cannonDescriptions.size()) || !in(cannonImages.size()))
-        engine::log::error("ButtonCanvas: no cannon info for index {}", cannonNum);
-    for (auto& b : unlockButtons)
-        if (b) b->setActive(false);
-    if (in(unlockButtons.size()) && unlockButtons[n]) unlockButtons[n]->setActive(true);
-}
-
-void ButtonCanvas::BGColorChange(int textureSet) {
-    auto in = [textureSet](size_t size) { return textureSet >= 0 && size_t(textureSet) < size; };
-    size_t t = size_t(textureSet);
-    if (!in(bgs.size()) || !in(obstacleTextures.size()) || !in(cannonBallTextures.size())) {
-        engine::log::error("ButtonCanvas: no colour theme {}", textureSet);
-        return;
-    }
-    if (auto* cam = engine::render::Camera::main())
-        if (!cam->gameObject().children().empty())
-            if (auto* bg =
-                    cam->gameObject().children().front()->getComponent<engine::render::SpriteRenderer>())
-                bg->sprite = engine::render::findTexture(bgs[t]);
-    auto blocks = engine::render::findTexture(obstacleTextures[t]);
-    for (auto& m : obstacleMaterials)
-        if (m) m->setBaseMap(blocks);
-    if (glassMaterial) glassMaterial->setBaseMap(blocks);
-    if (cannonBallMat) cannonBallMat->setBaseMap(engine::render::findTexture(cannonBallTextures[t]));
-}
-
-void ButtonCanvas::UpdateBG() {
-    auto& secure = stores().secure();
-    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
-}
-
-void ButtonCanvas::ShowRatePopup() {
-    if (auto* rate = platform::RatePrompt::instance()) {
-        rate->incrementCustomEventCount();
-        rate->showIfConditionsMet();
-    }
 }
 
 }  // namespace game
