@@ -31,8 +31,10 @@ void CannonSelect::start() {
 
 void CannonSelect::onEnable() {
     SetScoreText();
-    if (engine::storage::stores().secure().getInt("SelectedCannon", 0) == cannonType && buttonSelectImage)
-        buttonSelectImage->setActive(true);
+    if (engine::storage::stores().secure().getInt("SelectedCannon", 0) != cannonType) return;
+    if (buttonSelectImage) buttonSelectImage->setActive(true);
+    // The screen opens on the chosen cannon's card, not on an empty one.
+    gameObject().sendMessageUpwards("onCannonSelect", cannonType);
 }
 
 void CannonSelect::SetScoreText() {

@@ -1,0 +1,104 @@
+// The cannon screen of the real game scene: pressing a cannon stores it, moves the one highlight,
+// shows its model and card at once, and makes the next shot use its entries; the balance and the
+// score never move.
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/AnimatedView.h"
+#include "engine/ui/Automation.h"
+#include "engine/ui/Text.h"
+#include "game/cannon/CannonSelect.h"
+#include "tests/game/GameFixture.h"
+
+using namespace engine;
+
+namespace {
+
+class CannonScreen : public GameFixture {
+  protected:
+    CannonScreen() : GameFixture({540, 960}, false) {}
+    void open() {
+        frames(5);  // the scene's start-up shows the main menu first
+        press("Canvas/MainMenu/CannonsButton");
+        frames(40);
+    }
+    void press(const std::string& path) {
+        std::string error;
+        ASSERT_TRUE(ui::clickButton(obj(path), error)) << path << ": " << error;
+        frames(2);
+    }
+    std::string button(int n) { return "Canvas/CannonPanel/CannonButtons/Cannon" + std::to_string(n); }
+    std::vector<int> highlighted() {
+        std::vector<int> on;
+        for (int n = 1; n <= 5; ++n)
+            if (obj(button(n) + "/Highlight").activeSelf()) on.push_back(n);
+        return on;
+    }
+    std::vector<int> modelsShown() {
+        std::vector<int> on;
+        for (size_t i = 0; i < cannon().cannons.size(); ++i)
+            if (cannon().cannons[i] && cannon().cannons[i]->activeSelf()) on.push_back(int(i));
+        return on;
+    }
+    std::string text(const std::string& path) { return obj(path).getComponent<ui::Text>()->text; }
+};
+
+}  // namespace
+
+TEST_F(CannonScreen, APressChoosesAtOnceAndTheNextShotUsesThatCannon) {
+    stores->secure().setInt("SelectedCannon", 2);
+    stores->secure().setBool("FirstTimeBonus", false);
+    launch();
+    game::ButtonCanvas::score = 0;
+    open();
+    EXPECT_EQ(highlighted(), std::vector<int>{2}) << "a stored 2 lights button 2 on opening";
+    EXPECT_EQ(text("Canvas/CannonPanel/Card/Name"), "Thumper") << "and shows its card";
+    EXPECT_EQ(text("Canvas/CannonPanel/Balance"), "BALANCE: 0");
+
+    press(button(3));
+    EXPECT_EQ(stores->secure().getInt("SelectedCannon", 0), 3);
+    EXPECT_EQ(highlighted(), std::vector<int>{3});
+    EXPECT_EQ(modelsShown(), std::vector<int>{3});
+    EXPECT_EQ(text("Canvas/CannonPanel/Card/Name"), "Long Shot");
+
+    press(button(3));  // the same again: nothing moves
+    EXPECT_EQ(stores->secure().getInt("SelectedCannon", 0), 3);
+    EXPECT_EQ(highlighted(), std::vector<int>{3});
+    EXPECT_EQ(modelsShown(), std::vector<int>{3});
+    for (int n : {1, 5, 4, 3}) press(button(n));
+    EXPECT_EQ(game::ButtonCanvas::score, 0) << "choosing never costs";
+    EXPECT_EQ(stores->secure().getInt("Score", 0), 0);
+
+    // The next shot uses entry 2 of the ball, muzzle and sound arrays (cannon 3).
+    press("Canvas/CannonPanel/BackButton");
+    frames(40);  // the menu comes back with its animation
+    press("Canvas/MainMenu/PlayButton");
+    frames(60);
+    input::current().pointerMove({270, 600});
+    input::current().pointerPress({270, 600});
+    frames(1);
+    input::current().pointerRelease({270, 600});
+    frames(1);
+    auto* ball = cannon().lastBall();
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->gameObject().name(), "Ball3");
+    EXPECT_EQ(cannon().gameObject().getComponent<audio::AudioSource>()->clip.name, "shot3");
+}
+
+TEST_F(CannonScreen, EachStatisticsViewOpensAndClosesWithItsAnimation) {
+    launch();
+    open();
+    auto& stats = *obj(button(4) + "/Stats").getComponent<ui::AnimatedView>();
+    EXPECT_FALSE(stats.isVisible()) << "closed when the screen opens";
+    press(button(4) + "/Info");
+    EXPECT_TRUE(stats.isAnimating()) << "it opens with its animation, not at once";
+    frames(30);
+    EXPECT_TRUE(stats.isVisible());
+    EXPECT_FALSE(text(button(4) + "/Stats/Text").empty());
+    press(button(4) + "/Stats/Close");
+    EXPECT_TRUE(stats.isAnimating());
+    frames(30);
+    EXPECT_FALSE(stats.isVisible());
+    for (int n : {1, 2, 3, 5})
+        EXPECT_FALSE(obj(button(n) + "/Stats").getComponent<ui::AnimatedView>()->isVisible()) << n;
+}
