@@ -28,10 +28,10 @@ TUMBRELIX_DESCRIBE(MovementScript) {
 
 void MovementScript::start() {
     rot = engine::random::range(std::min(rotVal.x, rotVal.y), std::max(rotVal.x, rotVal.y));
-    platform::TweenSpec slide;
+    platform::TweenPlan slide;
     slide.ease = platform::Ease::Linear;
     slide.loop = platform::Loop::PingPong;
-    slide.legs = platform::TweenSpec::kEndless;
+    slide.legs = platform::TweenPlan::kEndless;
     slide.legSeconds = moveTime;
     if (X) {
         slide.axis = 0;

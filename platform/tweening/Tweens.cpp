@@ -15,16 +15,16 @@ Tweens& Tweens::of(engine::World& world) {
     return world.addSystem<Tweens>(world, Key{});
 }
 
-TweenId Tweens::moveAlongOwnAxis(engine::GameObject& object, const TweenSpec& spec) {
-    if (spec.axis < 0 || spec.axis > 2 || !std::isfinite(spec.distance) || !std::isfinite(spec.legSeconds) ||
-        spec.legs == 0 || spec.legs < TweenSpec::kEndless) {
+TweenId Tweens::moveAlongOwnAxis(engine::GameObject& object, const TweenPlan& plan) {
+    if (plan.axis < 0 || plan.axis > 2 || !std::isfinite(plan.distance) || !std::isfinite(plan.legSeconds) ||
+        plan.legs == 0 || plan.legs < TweenPlan::kEndless) {
         engine::log::warn("tween on '{}': axis {} distance {} leg {} s legs {} cannot run", object.name(),
-                          spec.axis, spec.distance, spec.legSeconds, spec.legs);
+                          plan.axis, plan.distance, plan.legSeconds, plan.legs);
         return 0;
     }
     Vec3 axis(0.f);
-    axis[spec.axis] = 1.f;
-    Tween t{nextId_++, &object, object.transform().localRotation() * axis, spec};
+    axis[plan.axis] = 1.f;
+    Tween t{nextId_++, &object, object.transform().localRotation() * axis, plan};
     tweens_.push_back(t);
     return t.id;
 }
@@ -53,7 +53,7 @@ bool Tweens::moveTo(Tween& t, float share) {
     engine::GameObject* o = t.object.get();
     if (!o) return false;
     engine::Transform& tr = o->transform();
-    tr.setLocalPosition(tr.localPosition() + t.direction * (t.spec.distance * (share - t.travelled)));
+    tr.setLocalPosition(tr.localPosition() + t.direction * (t.plan.distance * (share - t.travelled)));
     t.travelled = share;
     return true;
 }
@@ -61,19 +61,19 @@ bool Tweens::moveTo(Tween& t, float share) {
 bool Tweens::advance(Tween& t, double dt) {
     if (!t.object) return false;  // removed with its object
     t.elapsed += dt;
-    const double leg = std::max(0.0, double(t.spec.legSeconds));
+    const double leg = std::max(0.0, double(t.plan.legSeconds));
     // Several legs can pass in one long frame; each ends exactly where it should.
     while (leg <= 0.0 || t.elapsed >= leg) {
-        const bool back = t.spec.loop == Loop::PingPong && t.leg % 2 == 1;
+        const bool back = t.plan.loop == Loop::PingPong && t.leg % 2 == 1;
         if (!moveTo(t, back ? 0.f : 1.f)) return false;
         t.elapsed = leg > 0.0 ? t.elapsed - leg : 0.0;
         ++t.leg;
-        if (t.spec.legs != TweenSpec::kEndless && t.leg >= t.spec.legs) return false;
-        if (t.spec.loop == Loop::Restart && !moveTo(t, 0.f)) return false;
+        if (t.plan.legs != TweenPlan::kEndless && t.leg >= t.plan.legs) return false;
+        if (t.plan.loop == Loop::Restart && !moveTo(t, 0.f)) return false;
         if (leg <= 0.0) return true;  // an endless tween of no duration: one leg a frame
     }
-    const float done = ease(t.spec.ease, float(t.elapsed / leg));
-    const bool back = t.spec.loop == Loop::PingPong && t.leg % 2 == 1;
+    const float done = ease(t.plan.ease, float(t.elapsed / leg));
+    const bool back = t.plan.loop == Loop::PingPong && t.leg % 2 == 1;
     return moveTo(t, back ? 1.f - done : done);
 }
 

@@ -20,7 +20,7 @@ enum class Loop {
     PingPong,  // every other leg goes back the way it came
 };
 
-struct TweenSpec {
+struct TweenPlan {
     static constexpr int kEndless = -1;
     int axis = 0;            // the object's own X (0), Y (1) or Z (2), as it points when the tween starts
     float distance = 0.f;    // along that axis, in the parent's units
@@ -42,7 +42,7 @@ class Tweens : public engine::System {
 
     // Starts moving `object` at once; 0 (and nothing moves) for an axis outside 0..2 or a
     // distance or duration that is not finite.
-    TweenId moveAlongOwnAxis(engine::GameObject& object, const TweenSpec& spec);
+    TweenId moveAlongOwnAxis(engine::GameObject& object, const TweenPlan& plan);
     // Stops a tween where it stands; false when it had already ended.
     bool kill(TweenId id);
     // Stops every tween of the object; how many there were.
@@ -57,7 +57,7 @@ class Tweens : public engine::System {
         TweenId id;
         engine::ObjectRef object;
         engine::Vec3 direction;  // unit, in the parent's space
-        TweenSpec spec;
+        TweenPlan plan;
         double elapsed = 0.0;  // within the current leg
         int leg = 0;
         float travelled = 0.f;  // share of the distance applied so far

@@ -10,8 +10,8 @@ using namespace engine;
 using platform::Ease;
 using platform::Loop;
 using platform::TweenId;
+using platform::TweenPlan;
 using platform::Tweens;
-using platform::TweenSpec;
 
 namespace {
 
@@ -29,7 +29,7 @@ void run(World& w, int frames) {
 TEST(Tweens, LegsLoopsAndEasingsPutTheObjectWhereTheyShould) {
     struct Case {
         const char* name;
-        TweenSpec spec;
+        TweenPlan plan;
         int frames;
         float along;  // expected offset along the axis
         bool running;
@@ -38,12 +38,12 @@ TEST(Tweens, LegsLoopsAndEasingsPutTheObjectWhereTheyShould) {
         {"linear, half a leg", {0, 4.f, 1.f, Ease::Linear, Loop::Restart, 1}, 5, 2.f, true},
         {"once ends at its end", {0, 4.f, 1.f, Ease::Linear, Loop::Restart, 1}, 15, 4.f, false},
         {"ping-pong comes back",
-         {0, 4.f, 1.f, Ease::Linear, Loop::PingPong, TweenSpec::kEndless},
+         {0, 4.f, 1.f, Ease::Linear, Loop::PingPong, TweenPlan::kEndless},
          15,
          2.f,
          true},
         {"ping-pong after two legs",
-         {0, 4.f, 1.f, Ease::Linear, Loop::PingPong, TweenSpec::kEndless},
+         {0, 4.f, 1.f, Ease::Linear, Loop::PingPong, TweenPlan::kEndless},
          20,
          0.f,
          true},
@@ -63,7 +63,7 @@ TEST(Tweens, LegsLoopsAndEasingsPutTheObjectWhereTheyShould) {
         World w;
         auto& o = w.createObject("mover");
         o.transform().setLocalPosition({1, 2, 3});
-        TweenId id = Tweens::of(w).moveAlongOwnAxis(o, c.spec);
+        TweenId id = Tweens::of(w).moveAlongOwnAxis(o, c.plan);
         ASSERT_NE(id, 0u) << c.name;
         run(w, c.frames);
         near(o.transform().localPosition(), Vec3(1.f + c.along, 2, 3), c.name);
@@ -90,7 +90,7 @@ TEST(Tweens, TimeScaleZeroHoldsThemAndTheyEndWithTheirObjectOrWhenKilled) {
     auto& held = w.createObject("held");
     auto& gone = w.createObject("gone");
     auto& killed = w.createObject("killed");
-    const TweenSpec endless{1, 1.f, 1.f, Ease::Linear, Loop::PingPong, TweenSpec::kEndless};
+    const TweenPlan endless{1, 1.f, 1.f, Ease::Linear, Loop::PingPong, TweenPlan::kEndless};
     tweens.moveAlongOwnAxis(held, endless);
     TweenId goneId = tweens.moveAlongOwnAxis(gone, endless);
     TweenId killedId = tweens.moveAlongOwnAxis(killed, endless);
@@ -114,9 +114,9 @@ TEST(Tweens, TimeScaleZeroHoldsThemAndTheyEndWithTheirObjectOrWhenKilled) {
 TEST(Tweens, SpecsThatCannotRunAreRefused) {
     World w;
     auto& o = w.createObject("o");
-    for (TweenSpec bad :
-         {TweenSpec{3, 1.f}, TweenSpec{-1, 1.f}, TweenSpec{0, NAN}, TweenSpec{0, 1.f, INFINITY},
-          TweenSpec{0, 1.f, 1.f, Ease::Linear, Loop::Restart, 0}})
+    for (TweenPlan bad :
+         {TweenPlan{3, 1.f}, TweenPlan{-1, 1.f}, TweenPlan{0, NAN}, TweenPlan{0, 1.f, INFINITY},
+          TweenPlan{0, 1.f, 1.f, Ease::Linear, Loop::Restart, 0}})
         EXPECT_EQ(Tweens::of(w).moveAlongOwnAxis(o, bad), 0u);
     run(w, 3);
     near(o.transform().localPosition(), Vec3(0), "nothing moved");
