@@ -27,6 +27,9 @@ play: build
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+# The asan build (clang, with libFuzzer's coverage) serves both these tests and `make fuzz`.
+asan-test: export ASAN_OPTIONS = detect_leaks=1:abort_on_error=1
+asan-test: export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 asan-test:
 	@$(MAKE) --no-print-directory test PRESET=asan
 
@@ -41,7 +44,8 @@ tsan-test: deps
 style: build
 	@scripts/check-style
 
-# Each fuzz target for FUZZ_SECONDS (default 60) under libFuzzer; see scripts/run-fuzzers.
+# Each fuzz target of the asan build for FUZZ_SECONDS (default 60) under libFuzzer, as many side by
+# side as there are cores; see scripts/run-fuzzers.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/run-fuzzers $(FUZZ_SECONDS)

@@ -62,7 +62,6 @@ void Codec<Event>::read(const Json& j, Event& v, LoadContext& c) {
     LoadContext where = c;
     Event* ev = &v;
     for (size_t i = 0; i < j.size(); ++i) {
-        ObjectRef tmp;
         const Json& t = j[i]["target"];
         if (!t.is_object() || !t.contains("ref") || !t["ref"].is_string())
             c.fail("a listener's target must be {\"ref\": \"path\"}");
