@@ -28,17 +28,22 @@ std::filesystem::path assetRoot(const engine::app::Options& options) {
     return TUMBRELIX_ASSET_DIR;
 }
 
-// What the automation console knows of the interface: pressing buttons and asking views.
+// What the automation console knows of the interface: where a finger presses a button, where an
+// interface object is on the screen, and what views show.
 void installAutomation(engine::app::App& app) {
     using namespace engine;
     World& world = app.world();
-    app.console().setClicker([&world](const std::string& name, std::string& error) {
+    app.console().setClicker([&world](const std::string& name, std::string& error) -> std::optional<Vec2> {
         GameObject* o = ui::findAnyObject(world, name);
         if (!o) {
             error = "no object named '" + name + "'";
-            return false;
+            return std::nullopt;
         }
-        return ui::clickButton(*o, error);
+        return ui::fingerPoint(*o, error);
+    });
+    app.console().setLocator([&world](const std::string& name) -> std::optional<Vec2> {
+        GameObject* o = ui::findAnyObject(world, name);
+        return o ? ui::screenCentre(*o) : std::nullopt;
     });
     app.console().addDumpResolver(
         "visible", [&world](const std::string& name, std::string& error) -> std::optional<nlohmann::json> {

@@ -153,11 +153,7 @@ bool Console::execute(const std::string& line, std::string& error) {
             error = "tap " + args[0] + " " + args[1] + " is outside the screen";
             return false;
         }
-        app_.input().pointerMove({x, y});
-        app_.input().pointerPress({x, y});
-        app_.step();
-        app_.input().pointerRelease({x, y});
-        app_.step();
+        tap({x, y});
         return true;
     }
     if (cmd == "type") {
@@ -182,14 +178,26 @@ bool Console::execute(const std::string& line, std::string& error) {
             return false;
         }
         if (clicker_) {
-            if (!clicker_(args[0], error)) return false;
-        } else {
-            GameObject* o = findAny(app_.world(), args[0]);
-            if (o->sendMessage("Click") == 0) {
-                error = "'" + args[0] + "' has no button to click";
-                return false;
-            }
+            auto at = clicker_(args[0], error);
+            if (!at) return false;
+            tap(*at);
+            return true;
         }
+        // Without an interface to aim at, the button is pressed by name.
+        GameObject* o = findAny(app_.world(), args[0]);
+        if (o->sendMessage("Click") == 0) {
+            error = "'" + args[0] + "' has no button to click";
+            return false;
+        }
+        app_.step();
+        return true;
+    }
+    if (cmd == "focus") {
+        if (!want(1, "focus out|in") || (args[0] != "out" && args[0] != "in")) {
+            error = "usage: focus out|in";
+            return false;
+        }
+        app_.world().setApplicationFocus(args[0] == "in");
         app_.step();
         return true;
     }
@@ -329,6 +337,14 @@ std::optional<Console::Json> Console::dumpValue(const std::string& path, std::st
     return f->write(*c);
 }
 
+void Console::tap(Vec2 at) {
+    app_.input().pointerMove(at);
+    app_.input().pointerPress(at);
+    app_.step();
+    app_.input().pointerRelease(at);
+    app_.step();
+}
+
 std::optional<Vec2> Console::locate(const std::string& object, std::string& error) {
     World& w = app_.world();
     GameObject* o = findAny(w, object);
@@ -336,6 +352,8 @@ std::optional<Vec2> Console::locate(const std::string& object, std::string& erro
         error = "no object named '" + object + "'";
         return std::nullopt;
     }
+    if (locator_)
+        if (auto at = locator_(object)) return at;
     render::Camera* cam = render::Camera::main(w);
     if (!cam) {
         error = "no camera tagged \"MainCamera\" to locate '" + object + "' with";

@@ -3,11 +3,14 @@
 //   wait SECONDS        run frames for that much frame time
 //   frames N            run N frames
 //   tap X Y             press and release the pointer at pixel (X, Y), origin bottom left
-//   click OBJECT        press the interface button on the object (a name or a path)
+//   click OBJECT        tap at the centre of the object's interface button (a name or a path), as a
+//                       finger would; refused, naming what is on top, when something covers it
 //   type TEXT           type text on the keyboard (quoted when it has spaces), in one frame
 //   key NAME            press and release a key, as SDL names it (Return, Backspace, Escape)
-//   locate OBJECT       print one JSON line with where the main camera shows the object, in pixels
-//                       with the origin bottom left as tap takes them: {"locate:OBJECT":[x,y]}
+//   locate OBJECT       print one JSON line with where the object is on the screen, in pixels with
+//                       the origin bottom left as tap takes them: {"locate:OBJECT":[x,y]}; an
+//                       interface object's centre, else where the main camera shows it
+//   focus out|in        the window loses or regains the focus (the player leaves the app, comes back)
 //   dump PATH...        print one JSON line with the values asked for:
 //                         Object:Component.field   a reflected field (Object is a name or a path)
 //                         Object:Component         every field of the component
@@ -46,8 +49,11 @@ class Console {
     using DumpResolver = std::function<std::optional<Json>(const std::string& rest, std::string& error)>;
     // Runs a command with its arguments; returns false with `error` set for a bad argument.
     using Command = std::function<bool(const std::vector<std::string>& args, std::string& error)>;
-    // Presses a button on an object; false with `error` when the object has none.
-    using Clicker = std::function<bool(const std::string& object, std::string& error)>;
+    // Where a finger taps to press the button on an object; nothing with `error` set when no
+    // finger could (the object has no button, or something covers it).
+    using Clicker = std::function<std::optional<Vec2>(const std::string& object, std::string& error)>;
+    // The screen point of an interface object; nothing for an object of the 3D scene.
+    using Locator = std::function<std::optional<Vec2>(const std::string& object)>;
 
     // What a module adds to every console made from then on (its commands, and what they need of
     // the application), run when the console is made; one per name, so registering again replaces
@@ -65,10 +71,12 @@ class Console {
     void addDumpResolver(std::string prefix, DumpResolver r) { resolvers_[std::move(prefix)] = std::move(r); }
     void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
     void setClicker(Clicker c) { clicker_ = std::move(c); }
+    void setLocator(Locator l) { locator_ = std::move(l); }
 
     // The value a dump path names (also used by tests).
     std::optional<Json> dumpValue(const std::string& path, std::string& error);
-    // The pixel at which the main camera shows the object's position (what `locate` prints).
+    // The object's pixel on the screen (what `locate` prints): the locator's for an interface
+    // object, else where the main camera shows its position.
     std::optional<Vec2> locate(const std::string& object, std::string& error);
     Json prefs() const;
 
@@ -78,10 +86,14 @@ class Console {
     void print(const std::string& line) const { out_(line); }
 
   private:
+    // Presses and releases the pointer at the point, a frame each.
+    void tap(Vec2 at);
+
     App& app_;
     std::map<std::string, DumpResolver> resolvers_;
     std::map<std::string, Command> commands_;
     Clicker clicker_;
+    Locator locator_;
     std::function<void(const std::string&)> out_;
 };
 

@@ -136,7 +136,7 @@ bool Player::pressButton(ui::Button* b, const char* what) {
             return true;
         }
     }
-    // Covered or off the screen: press it as the console's click does.
+    // Covered or off the screen: press it from code.
     std::string error;
     if (!ui::clickButton(b->gameObject(), error)) {
         engine::log::warn("autoplay: cannot press the {} button: {}", what, error);

@@ -2,8 +2,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/storage/Stores.h"
+#include "game/presentation/LocalizationHelper.h"
 #include "platform/clock/Clock.h"
 #include "platform/gameservices/GameServices.h"
+#include "platform/localization/Localization.h"
 #include "platform/share/ShareFileName.h"
 #include "platform/share/ShareSheet.h"
 
@@ -36,8 +39,16 @@ std::string SocialManager::shareFileName() {
     return "Tumbrelix " + platform::fileNameDateTime(platform::Clock::device().localNow());
 }
 
+std::string SocialManager::sharingMessage() const {
+    const std::string best = std::to_string(engine::storage::stores().secure().getInt("BestScore", 0));
+    const std::string line = platform::Localization::instance().hasTerm(SharingText)
+                                 ? LocalizationHelper::LocalizeParameterizedString(SharingText, "score", best)
+                                 : SharingText + best;
+    return platform::GameServices::of(world()).userName() + line;
+}
+
 void SocialManager::Share() {
-    const std::string message = platform::GameServices::of(world()).userName() + SharingText;
+    const std::string message = sharingMessage();
     platform::ShareSheet::of(world()).shareScreenshot(shareFileName(), message, SHaringSubject);
 }
 

@@ -17,6 +17,8 @@ class SocialManager : public engine::Component {
     static engine::Ref<SocialManager> _instance;
     static void resetStatics() { _instance = {}; }
 
+    // Follows the player's name in the message, then the best score. A text that names a term is
+    // translated, with the best score at its "{[score]}" mark.
     std::string SharingText = " got a new Highscore of ";
     std::string SHaringSubject;
     // Declared for the scene, read by nothing.
@@ -24,6 +26,8 @@ class SocialManager : public engine::Component {
     engine::Ref<engine::ui::TextField> _inputField;
 
     void Share();
+    // The player's name, SharingText and the best score: "Ana got a new Highscore of 42".
+    std::string sharingMessage() const;
     // "Tumbrelix " and the local date and time, without ".png".
     static std::string shareFileName();
 

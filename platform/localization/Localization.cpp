@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/storage/Stores.h"
+#include "platform/localization/DeviceLanguage.h"
 
 namespace platform {
 
@@ -141,9 +142,22 @@ bool Localization::setLanguage(const std::string& name) {
 }
 
 void Localization::restoreLanguage() {
-    if (!haveStores() || languages_.empty()) return;
-    std::string kept = engine::storage::stores().plain().getString(kLanguageSetting, "");
-    if (std::find(languages_.begin(), languages_.end(), kept) != languages_.end()) current_ = kept;
+    if (languages_.empty()) return;
+    auto ours = [this](const std::string& name) {
+        return std::find(languages_.begin(), languages_.end(), name) != languages_.end();
+    };
+    // The player's own choice, once made; until then the device's language, which is not kept, so
+    // a device switched to another language is followed at the next launch.
+    std::string kept = haveStores() ? engine::storage::stores().plain().getString(kLanguageSetting, "") : "";
+    if (ours(kept)) {
+        current_ = kept;
+        return;
+    }
+    const std::string locale = deviceLocale();
+    if (std::string device = languageOfLocale(locale); ours(device)) {
+        current_ = device;
+        engine::log::info("language: {}, the device's ({})", device, locale);
+    }
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Translations by term and language, loaded from assets/localization/terms.json:
 //   {"languages": ["English", ...], "terms": {"LEVEL": {"English": "LEVEL {[level]}", ...}, ...}}
 // A parameter's place in a translation is its name between "{[" and "]}". The chosen language is
-// kept across launches in a setting of its own in the plain store.
+// kept across launches in a setting of its own in the plain store; until the player chooses one,
+// the device's language is followed.
 #pragma once
 
 #include <filesystem>
@@ -36,7 +37,8 @@ class Localization {
     const std::string& language() const { return current_; }
     // Sets the current language by name and keeps it for the next launch; false for an unknown one.
     bool setLanguage(const std::string& name);
-    // Reads the kept language from the plain store, if it names one of ours.
+    // The kept language from the plain store, if it names one of ours; without one, the device's
+    // language (DeviceLanguage.h) when it is one of ours; else the current one stays.
     void restoreLanguage();
 
   private:

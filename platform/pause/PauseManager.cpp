@@ -40,11 +40,13 @@ bool PauseManager::isFocused() {
 }
 
 void PauseManager::apply() {
-    engine::World* world = engine::World::currentOrNull();
-    if (!world) return;
+    if (engine::World* world = engine::World::currentOrNull()) apply(*world);
+}
+
+void PauseManager::apply(engine::World& world) {
     const State& s = state();
-    world->setTimeScale(s.paused ? 0.f : 1.f);
-    if (auto* audio = world->system<engine::audio::Engine>()) {
+    world.setTimeScale(s.paused ? 0.f : 1.f);
+    if (auto* audio = world.system<engine::audio::Engine>()) {
         audio->holdGroup("Sounds", s.paused);
         audio->holdGroup("Master", !s.focused);
         audio->mixer().setGroupVolume("Master", s.paused ? kPausedMasterDb : 0.f);

@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace engine {
+class World;
+}
+
 namespace platform {
 
 class PauseManager {
@@ -35,8 +39,10 @@ class PauseManager {
     static void setFocused(bool focused);
     static bool isFocused();
 
-    // Applies the status to the current world again (a world made after the last change).
+    // Applies the status to the current world again (a world made after the last change), or to
+    // the one given (a video that held it still has ended).
     static void apply();
+    static void apply(engine::World& world);
     // Playing, focused, nobody listening: as a fresh process (tests).
     static void reset();
 };

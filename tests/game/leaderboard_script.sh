@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The leaderboard and the share as QA drives them with no server set up (as `make play` runs): the
 # view opens from the main menu on the device's own board with the offline note, a new name typed
-# into the field is kept for the next start, and the share panel opens with the message.
+# into the field is kept for the next start, and the share panel opens with the message and the
+# best score in it.
 set -euo pipefail
 game=$1
 data=$2
@@ -29,7 +30,7 @@ grep -q "\"$card/NameField/Text:Text.text\":\"Ana Lú|\"" <<<"$out"
 grep -q "\"$card/Row1/Name:Text.text\":\"Ana Lú\"" <<<"$out"
 grep -q '"name":"Ana Lú"' <<<"$out"
 grep -q '"active:Canvas/SharePanel":true' <<<"$out"
-grep -q '"Canvas/SharePanel/Card/Message:Text.text":"Ana Lú got a new Highscore of "' <<<"$out"
+grep -q '"Canvas/SharePanel/Card/Message:Text.text":"Ana Lú got a new Highscore of 42"' <<<"$out"
 # The name is kept for the next start.
 again=$(printf 'frames 5\nservices\n' | "$game" --headless --scene game --data-dir "$data" --script - 2>/dev/null)
 grep -q '"name":"Ana Lú"' <<<"$again"

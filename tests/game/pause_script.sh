@@ -16,7 +16,8 @@ out=$({
     printf 'tap 270 600\nframes 20\ntap 270 600\nframes 20\ntap 270 600\nwait 3\n'
     for _ in $(seq 14); do printf 'tap 20 500\nframes 20\n'; done
     printf 'wait 1.5\ndump Cannon:CannonController.NumShoots tag:Obstacles Canvas:ButtonCanvas.loseTimerHolder\n'
-    printf 'click PauseButton\nwait 3\ndump Canvas:ButtonCanvas.loseTimerHolder\n'
+    # The countdown is read once the pause has taken hold (the tap on the button takes two frames).
+    printf 'click PauseButton\ndump Canvas:ButtonCanvas.loseTimerHolder\nwait 3\ndump Canvas:ButtonCanvas.loseTimerHolder\n'
     printf 'click ResumeButton\nwait 1\ndump Canvas:ButtonCanvas.loseTimerHolder Canvas:ButtonCanvas.score\n'
     printf 'click PauseButton\nframes 20\nclick MenuButton\nframes 30\n'
     printf 'dump visible:MainMenu visible:PausePanel secure:Score secure:LevelSet\n'
@@ -36,16 +37,17 @@ shots1=$(field 1 Cannon:CannonController.NumShoots)
 [ "$(field 3 visible:PausePanel)" = false ] || fail "resume left the panel up"
 [ "$(field 4 Cannon:CannonController.NumShoots)" = 0 ] || fail "balls were left for the countdown test"
 [ "$(field 4 tag:Obstacles)" != 0 ] || fail "the second template was cleared; no countdown ran"
-before=$(field 4 Canvas:ButtonCanvas.loseTimerHolder)
-awk -v t="$before" 'BEGIN { exit !(t > 0.5 && t < 5) }' || fail "the countdown was not running ($before)"
-[ "$(field 5 Canvas:ButtonCanvas.loseTimerHolder)" = "$before" ] || fail "the countdown moved while paused"
-after=$(field 6 Canvas:ButtonCanvas.loseTimerHolder)
+running=$(field 4 Canvas:ButtonCanvas.loseTimerHolder)
+awk -v t="$running" 'BEGIN { exit !(t > 0.5 && t < 5) }' || fail "the countdown was not running ($running)"
+before=$(field 5 Canvas:ButtonCanvas.loseTimerHolder)
+[ "$(field 6 Canvas:ButtonCanvas.loseTimerHolder)" = "$before" ] || fail "the countdown moved while paused"
+after=$(field 7 Canvas:ButtonCanvas.loseTimerHolder)
 awk -v a="$after" -v b="$before" 'BEGIN { exit !(a < b) }' || fail "the countdown did not go on after resuming"
-score=$(field 6 Canvas:ButtonCanvas.score)
-[ "$(field 7 visible:MainMenu)" = true ] || fail "the main menu did not come up"
-[ "$(field 7 visible:PausePanel)" = false ] || fail "the pause panel stayed up over the menu"
-[ "$(field 7 secure:Score)" = "$score" ] || fail "the score was not stored"
-[ "$(field 7 secure:LevelSet)" = 1 ] || fail "the level changed"
-[ "$(field 8 Canvas:ButtonCanvas.currentsubLevel)" = 1 ] || fail "the next play did not start at sub-level 1"
-[ "$(field 8 Canvas:ButtonCanvas.score)" = "$score" ] || fail "the score was lost"
+score=$(field 7 Canvas:ButtonCanvas.score)
+[ "$(field 8 visible:MainMenu)" = true ] || fail "the main menu did not come up"
+[ "$(field 8 visible:PausePanel)" = false ] || fail "the pause panel stayed up over the menu"
+[ "$(field 8 secure:Score)" = "$score" ] || fail "the score was not stored"
+[ "$(field 8 secure:LevelSet)" = 1 ] || fail "the level changed"
+[ "$(field 9 Canvas:ButtonCanvas.currentsubLevel)" = 1 ] || fail "the next play did not start at sub-level 1"
+[ "$(field 9 Canvas:ButtonCanvas.score)" = "$score" ] || fail "the score was lost"
 echo "pause script: ok"

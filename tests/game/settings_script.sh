@@ -10,7 +10,8 @@ music=Canvas/SettingsPanel/Card/Music/MusicButton
 sound=Canvas/SettingsPanel/Card/Sound/SoundButton
 title=Canvas/SettingsPanel/Card/Title
 out=$({
-    printf 'frames 30\nclick Canvas/MainMenu/SettingsButton\nframes 30\nprefs\n'
+    # The welcome bonus's panel would cover the pause button: it was given long ago.
+    printf 'set secure:FirstTimeBonus false\nframes 30\nclick Canvas/MainMenu/SettingsButton\nframes 30\nprefs\n'
     printf 'click %s\nprefs\nclick %s\nprefs\nclick %s\nprefs\n' $music $sound $music
     printf 'dump active:%s/Muted active:%s/Playing\n' $sound $sound
     printf 'click Canvas/SettingsPanel/Card/BackButton\nframes 30\nclick PlayButton\nframes 60\n'

@@ -1,13 +1,18 @@
 // Localization, the rating prompt and camera shake.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
 #include "platform/camera/CameraShake.h"
+#include "platform/localization/DeviceLanguage.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
 
@@ -95,6 +100,69 @@ TEST(Localization, LanguageIsKeptAcrossLaunches) {
     again.restoreLanguage();
     EXPECT_EQ(again.language(), "Russian");
     EXPECT_EQ(again.translate("NO BALLS"), "НЕТ ЯДЕР");
+}
+
+TEST(Localization, LocalesMapToOurLanguagesOrToNone) {
+    struct Case {
+        const char* locale;
+        const char* language;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "German"}, Case{"pt_BR", "Portuguese"}, Case{"fr", "French"},
+                          Case{"ru_RU.KOI8-R@euro", "Russian"}, Case{"ES_es", "Spanish"},
+                          Case{"en_GB.UTF-8", "English"}, Case{"C", ""}, Case{"C.UTF-8", ""},
+                          Case{"POSIX", ""}, Case{"ja_JP.UTF-8", ""}, Case{"deu", ""}, Case{"", ""}})
+        EXPECT_EQ(platform::languageOfLocale(c.locale), c.language) << c.locale;
+}
+
+namespace {
+// Sets the locale variables for one test and puts them back after it; empty means unset.
+struct LocaleEnvironment {
+    static constexpr const char* kNames[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    LocaleEnvironment(const char* all, const char* messages, const char* lang) {
+        for (const char* n : kNames) {
+            const char* v = std::getenv(n);
+            saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+        const char* values[] = {all, messages, lang};
+        for (size_t i = 0; i < 3; ++i) set(kNames[i], values[i]);
+    }
+    ~LocaleEnvironment() {
+        for (size_t i = 0; i < 3; ++i) set(kNames[i], saved[i] ? saved[i]->c_str() : "");
+    }
+    static void set(const char* name, const char* value) {
+        if (*value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+};
+}  // namespace
+
+TEST(Localization, TheDevicesLanguageIsFollowedUntilThePlayerChoosesOne) {
+    TempStores s("device-language");
+    struct Case {
+        const char *all, *messages, *lang, *language;
+    };
+    for (const Case& c :
+         {Case{"", "", "de_DE.UTF-8", "German"}, Case{"", "fr_FR.UTF-8", "de_DE.UTF-8", "French"},
+          Case{"ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.UTF-8", "Russian"},
+          Case{"", "", "ja_JP.UTF-8", "English"}, Case{"", "", "C", "English"},
+          Case{"", "", "", "English"}}) {
+        LocaleEnvironment env(c.all, c.messages, c.lang);
+        Localization l = gameTerms();
+        l.restoreLanguage();
+        EXPECT_EQ(l.language(), c.language) << c.all << " " << c.messages << " " << c.lang;
+    }
+    LocaleEnvironment german("", "", "de_DE.UTF-8");
+    {
+        Localization l = gameTerms();
+        l.restoreLanguage();
+        EXPECT_TRUE(l.setLanguage("Spanish"));
+    }
+    Localization again = gameTerms();
+    again.restoreLanguage();
+    EXPECT_EQ(again.language(), "Spanish") << "the player's choice wins over the device's language";
 }
 
 TEST(Localization, BadFilesNameTheEntry) {

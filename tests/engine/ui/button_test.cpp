@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "engine/ui/Automation.h"
+#include "engine/ui/Text.h"
 
 using namespace uitest;
 
@@ -92,4 +94,59 @@ TEST(Button, ClickByNameAsTheConsoleSendsIt) {
     EXPECT_EQ(ui.image.gameObject().sendMessage("Click"), 0);
     ui.button.click();  // a direct call on an inactive button is refused too
     EXPECT_EQ(ui.clicks, 1);
+}
+
+// Where the console's click taps: the button's centre, unless no finger could press it there.
+TEST(Button, AFingerPressesAtTheCentreOrIsToldWhatIsInTheWay) {
+    struct Case {
+        const char* name;
+        void (*prepare)(ButtonScene&);
+        const char* says;  // empty: pressable at the centre
+    };
+    const Case cases[] = {
+        {"in the open", [](ButtonScene&) {}, ""},
+        {"covered",
+         [](ButtonScene& ui) {
+             ui.box("Cover", nullptr, {180, 90}, {200, 200});
+         },
+         "covered at"},
+        {"text that takes no touch",
+         [](ButtonScene& ui) {
+             auto& label = ui.widget("Label", &ui.image.gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f},
+                                     {0.5f, 0.5f}, {0, 0}, {100, 40});
+             label.addComponent<Text>();
+             label.addComponent<Button>();
+         },
+         "lands on 'Root/Play' beneath it"},
+        {"off the screen",
+         [](ButtonScene& ui) {
+             ui.image.gameObject().getComponent<RectTransform>()->anchoredPosition = {0, 1200};
+         },
+         "off the screen"},
+        {"not interactable", [](ButtonScene& ui) { ui.button.interactable = false; }, "not interactable"},
+    };
+    for (const Case& c : cases) {
+        ButtonScene ui;
+        ui.image.gameObject().getComponent<RectTransform>()->anchoredPosition = {200, 100};
+        c.prepare(ui);
+        ui.frame();
+        GameObject& target =
+            ui.world.find("Root/Play/Label") ? *ui.world.find("Root/Play/Label") : ui.image.gameObject();
+        std::string error;
+        auto at = fingerPoint(target, error);
+        if (!*c.says) {
+            ASSERT_TRUE(at) << c.name << ": " << error;
+            EXPECT_TRUE(near(*at, {740, 1060})) << c.name;
+            ui.tap(*at, *at);
+            EXPECT_EQ(ui.clicks, 1) << c.name;
+        } else {
+            EXPECT_FALSE(at) << c.name;
+            EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        }
+    }
+    // Any interface object's centre is on the screen where it is drawn, pivot and anchors aside.
+    ButtonScene ui;
+    GameObject& corner = ui.widget("Corner", nullptr, {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {100, 60});
+    EXPECT_TRUE(near(*screenCentre(corner), {1080 - 70, 1920 - 50}));
+    EXPECT_FALSE(screenCentre(ui.world.createObject("Loose")));
 }

@@ -1,13 +1,16 @@
 // The heads-up display as the player sees it through a level: the level bar's marks follow the
-// sub-levels, and the boss banner makes its entrance, then waits in a corner where it hides
-// neither the boss structure nor the level-won card.
+// sub-levels, the boss banner makes its entrance, then waits in a corner where it hides neither
+// the boss structure nor the level-won card, and a tap on anything it shows is its own, not a shot.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Raycaster.h"
 #include "engine/ui/Text.h"
 #include "game/stage/BossBanner.h"
 #include "tests/game/GameFixture.h"
@@ -146,4 +149,50 @@ TEST_F(Hud, BossBannerEntersThenWaitsClearOfTheStructureAndTheWinCard) {
     frames(30);
     EXPECT_TRUE(canvas().winPanel->isVisible());
     EXPECT_FALSE(banner.activeInHierarchy());
+}
+
+// Whatever the display shows at a moment of play, a tap anywhere on it meets the display's
+// raycaster, which keeps the cannon from firing. The shade along the top is the sky's, not a thing
+// to tap: shots may go through it.
+TEST_F(Hud, EveryGraphicOfTheDisplayTakesTheTapsOnIt) {
+    launch();
+    frames(2);
+    canvas().Play();
+    frames(2);
+    auto* caster = obj("Canvas/HUD").getComponent<ui::GraphicRaycaster>();
+    ASSERT_NE(caster, nullptr);
+    auto check = [&](const char* moment) {
+        int graphics = 0;
+        std::function<void(GameObject&)> visit = [&](GameObject& o) {
+            if (!o.activeInHierarchy() || o.name() == "TopShade") return;
+            ui::UiNode node;
+            if (o.getComponent<ui::Graphic>() && ui::nodeOf(o, ui::Canvas::screenSize(), node)) {
+                ++graphics;
+                for (float fx : {0.05f, 0.5f, 0.95f})
+                    for (float fy : {0.05f, 0.5f, 0.95f}) {
+                        Vec2 p = node.toScreen.apply(node.rectMin + node.size() * Vec2(fx, fy));
+                        EXPECT_FALSE(caster->raycast(p).empty())
+                            << moment << ": a tap on " << o.path() << " at " << p.x << ", " << p.y
+                            << " would fire";
+                    }
+            }
+            for (GameObject* c : o.children()) visit(*c);
+        };
+        visit(obj("Canvas/HUD"));
+        EXPECT_GT(graphics, 10) << moment;
+    };
+    cannon().NumExtraShoots = 2;
+    frames(2);
+    ASSERT_TRUE(obj("Canvas/HUD/ExtraBalls").activeInHierarchy());
+    check("in play with extra balls");
+    cannon().NumShoots = 0;
+    seconds(canvas().countdownWait + 0.5f);
+    ASSERT_TRUE(obj("Canvas/HUD/Countdown").activeInHierarchy());
+    check("the countdown");
+    cannon().NumShoots = 5;
+    frames(2);
+    playTo(5);
+    frames(20);
+    ASSERT_TRUE(canvas().bossLevelText->gameObject().activeInHierarchy());
+    check("the boss banner's entrance");
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "game/services/AdsSettings.h"
 #include "game/services/gameAds.h"
+#include "platform/pause/PauseManager.h"
 #include "tests/game/services/ServicesFixture.h"
 
 using namespace servicestest;
@@ -123,6 +124,32 @@ TEST_F(Continue, AFinishedContinueAtNoBallsLeavesFiveAndTheCountdownStops) {
     // The continue goes on where it stopped: the next tap fires.
     tapSky();
     EXPECT_EQ(int(cannon().NumShoots), 4);
+}
+
+// The window left and regained while the video plays pauses the game behind it: when the video
+// ends the pause holds, with the time still and the sound lowered, until the player resumes.
+TEST_F(Continue, AVideoWatchedWithTheWindowLeftEndsStillAndQuietBehindThePausePanel) {
+    using platform::PauseManager;
+    PauseManager::reset();
+    lose();
+    pressContinue();
+    step(30);
+    ASSERT_TRUE(ads().isShowing());
+    world->setApplicationFocus(false);
+    step(30);
+    world->setApplicationFocus(true);
+    step(30);
+    stepUntilNoVideo();
+    EXPECT_EQ(int(cannon().NumShoots), 5);
+    EXPECT_TRUE(PauseManager::isPaused());
+    EXPECT_TRUE(obj("PausePanel").getComponent<engine::ui::AnimatedView>()->isVisible());
+    EXPECT_EQ(world->time().timeScale, 0.f) << "time runs behind the pause panel";
+    auto& mixer = engine::audio::Engine::of(*world).mixer();
+    EXPECT_EQ(mixer.groupVolume("Master"), PauseManager::kPausedMasterDb) << "the sound came back at full";
+    PauseManager::setPaused(false);
+    EXPECT_EQ(world->time().timeScale, 1.f);
+    EXPECT_EQ(mixer.groupVolume("Master"), 0.f);
+    PauseManager::reset();
 }
 
 TEST_F(Continue, ASkippedFailedOrRefusedContinueRestarts) {

@@ -48,10 +48,11 @@ TEST_F(ShareScene, ThePanelShowsTheMessageAndCopiesAndOpensOnlyWhenPressed) {
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     platform::ShareSheet::setFolderOpener(opener.string());
 
+    stores->secure().setInt("BestScore", 42);
     obj("Canvas/MainMenu/ShareButton").sendMessage("Click");
     frames(20);
     EXPECT_TRUE(obj("Canvas/SharePanel").getComponent<engine::ui::AnimatedView>()->isVisible());
-    const std::string message = "Player got a new Highscore of ";
+    const std::string message = "Player got a new Highscore of 42";
     EXPECT_EQ(obj("Canvas/SharePanel/Card/Message").getComponent<engine::ui::Text>()->text, message);
     // A run without a window has no picture, and says so.
     EXPECT_FALSE(lastShare().captured);
@@ -72,6 +73,30 @@ TEST_F(ShareScene, ThePanelShowsTheMessageAndCopiesAndOpensOnlyWhenPressed) {
     while (std::getline(in, line)) ++lines, all = line;
     EXPECT_EQ(lines, 1);  // the folder came as one argument
     EXPECT_EQ(all, lastShare().file.parent_path().string());
+}
+
+// The message says what the new best score is, in the player's language; a text set in the scene
+// that names no term is followed by the score.
+TEST_F(ShareScene, TheMessageCarriesTheBestScoreInThePlayersLanguage) {
+    stores->secure().setInt("BestScore", 42);
+    auto& social = *obj("SocialManager").getComponent<SocialManager>();
+    struct Case {
+        const char* language;
+        const char* sharingText;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{"English", "SHARE HIGHSCORE", "Player got a new Highscore of 42"},
+          Case{"German", "SHARE HIGHSCORE", "Player hat einen neuen Highscore von 42 erreicht"},
+          Case{"Russian", "SHARE HIGHSCORE", "Player установил новый рекорд: 42"},
+          Case{"English", " got a new Highscore of ", "Player got a new Highscore of 42"},
+          Case{"French", " scored ", "Player scored 42"}}) {
+        platform::Localization::instance().setLanguage(c.language);
+        social.SharingText = c.sharingText;
+        social.Share();
+        EXPECT_EQ(lastShare().message, c.message) << c.language << " / '" << c.sharingText << "'";
+    }
+    platform::Localization::instance().setLanguage("English");
 }
 
 TEST_F(ShareScene, TheWinViewHasAShareButtonToo) {

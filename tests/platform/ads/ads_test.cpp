@@ -9,6 +9,7 @@
 #include "platform/ads/RewardedVideo.h"
 #include "platform/ads/TestVideoOverlay.h"
 #include "platform/clock/ClockTamperWatch.h"
+#include "platform/pause/PauseManager.h"
 
 using namespace platform;
 
@@ -43,7 +44,11 @@ struct AdsFixture : ::testing::Test {
     RewardedVideo& ads = RewardedVideo::of(world);
     Recorder listener;
 
-    void SetUp() override { ads.setListener(&listener); }
+    void SetUp() override {
+        PauseManager::reset();
+        ads.setListener(&listener);
+    }
+    void TearDown() override { PauseManager::reset(); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) world.frame(kFrame);
     }
@@ -70,7 +75,7 @@ TEST_F(AdsFixture, AVideoLoadsShowsOverAPausedGameAndEndsFinished) {
     EXPECT_TRUE(ads.isReady());
     EXPECT_EQ(heard(), std::vector<std::string>{"ready rewardedVideo"});
 
-    world.setTimeScale(0.5f);
+    world.setTimeScale(1.f);
     int callbackResults = 0;
     ads.show(RewardedVideo::kPlacement,
              [&](AdShowResult r) { callbackResults += r == AdShowResult::Finished; });
@@ -89,7 +94,7 @@ TEST_F(AdsFixture, AVideoLoadsShowsOverAPausedGameAndEndsFinished) {
     seconds(2.1);
     EXPECT_EQ(heard(), std::vector<std::string>{"finished rewardedVideo Finished"});
     EXPECT_EQ(callbackResults, 1);
-    EXPECT_EQ(world.time().timeScale, 0.5f);
+    EXPECT_EQ(world.time().timeScale, 1.f);
     EXPECT_FALSE(ads.isShowing());
     frames(1);
     EXPECT_EQ(overlay(), nullptr);
@@ -103,7 +108,6 @@ TEST_F(AdsFixture, AVideoLoadsShowsOverAPausedGameAndEndsFinished) {
 
 TEST_F(AdsFixture, TheCloseButtonSkipsAndTheSoundComesBack) {
     auto& mixer = engine::audio::Engine::of(world).mixer();
-    mixer.setGroupVolume("Master", -6.f);
     ready();
     ads.show();
     frames(30);
@@ -113,8 +117,33 @@ TEST_F(AdsFixture, TheCloseButtonSkipsAndTheSoundComesBack) {
     ASSERT_TRUE(close->getComponent<engine::ui::Button>()->press());
     frames(1);
     EXPECT_EQ(heard(), (std::vector<std::string>{"started rewardedVideo", "finished rewardedVideo Skipped"}));
-    EXPECT_EQ(mixer.groupVolume("Master"), -6.f);
+    EXPECT_EQ(mixer.groupVolume("Master"), 0.f);
     EXPECT_EQ(world.time().timeScale, 1.f);
+}
+
+// The game may be paused while a video shows (the window left and come back): when the video
+// ends, the pause then in force holds, still and quiet; a game that plays on gets its time and
+// sound back.
+TEST_F(AdsFixture, AVideoEndsOnThePauseStatusThenInForce) {
+    auto& mixer = engine::audio::Engine::of(world).mixer();
+    for (bool pausedMeanwhile : {true, false}) {
+        PauseManager::reset();
+        ready();
+        ads.show();
+        frames(30);
+        PauseManager::setPaused(pausedMeanwhile);
+        PauseManager::setFocused(false);
+        frames(30);
+        PauseManager::setFocused(true);
+        frames(30);
+        ASSERT_TRUE(ads.isShowing());
+        seconds(4.5);
+        ASSERT_FALSE(ads.isShowing());
+        EXPECT_EQ(world.time().timeScale, pausedMeanwhile ? 0.f : 1.f) << pausedMeanwhile;
+        EXPECT_EQ(mixer.groupVolume("Master"), pausedMeanwhile ? PauseManager::kPausedMasterDb : 0.f)
+            << pausedMeanwhile;
+        seconds(1.5);  // the next video loads
+    }
 }
 
 TEST_F(AdsFixture, RequestsThatCannotShowFailAfterAnError) {
