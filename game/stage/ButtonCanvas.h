@@ -126,6 +126,8 @@ class ButtonCanvas : public engine::Component {
     void ShowRatePopup();
     int templateBalls() const;
 
+    // The bonus balls granted at the start of the sub-level in play and not yet paid for.
+    int bonusInPlay_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last
 };
