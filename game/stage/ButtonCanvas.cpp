@@ -177,6 +177,7 @@ void ButtonCanvas::start() {
         currentLevel = stored;
     }
     score = secure.getInt("Score", 0);
+    subLevelStartScore_ = levelStartScore_ = score;
     if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
 }
 
@@ -204,6 +205,8 @@ int ButtonCanvas::templateBalls() const {
 }
 
 void ButtonCanvas::Initialize() {
+    subLevelStartScore_ = score;
+    if (currentsubLevel == 1) levelStartScore_ = score;
     if (currentPrefab) world().destroy(*currentPrefab);
     currentPrefab = {};
     if (bossLevelText) bossLevelText->gameObject().setActive(false);
@@ -292,7 +295,10 @@ void ButtonCanvas::CheckWin() {
     }
     currentsubLevel += 1;
     initialized = false;
+    // A cleared sub-level's points are won: going back now goes back to here.
+    subLevelStartScore_ = score;
     if (currentsubLevel > 5) {
+        levelStartScore_ = score;
         player->start_ = false;
         SetScore();
         stores().keepLastGoodCopy();
@@ -383,6 +389,14 @@ void ButtonCanvas::AddScore() {
     score += 1;
     auto& secure = stores().secure();
     if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+}
+
+void ButtonCanvas::RewindScoreToSubLevelStart() {
+    score = subLevelStartScore_;
+}
+
+void ButtonCanvas::RewindScoreToLevelStart() {
+    score = levelStartScore_;
 }
 
 void ButtonCanvas::SetScore() {
