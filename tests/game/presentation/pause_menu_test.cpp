@@ -8,6 +8,8 @@
 #include "engine/core/Random.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
+#include "game/abilities/AbilityHolder.h"
+#include "game/abilities/AbilityManager.h"
 #include "game/presentation/PauseMenuExample.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/pause/PauseManager.h"
@@ -131,6 +133,33 @@ TEST_F(PauseMenu, RestartPutsTheScoreBackToTheSubLevelsStartAndGivesTheAllowance
         EXPECT_EQ(secure("BestScore"), 8) << "as high as one attempt went, no higher";
         EXPECT_EQ(canvas().currentsubLevel, 2);
         EXPECT_EQ(templateInPlay(), before) << "level 1 plays its templates in order";
+    }
+}
+
+// The template a restart replaces is removed at the end of the frame, its blocks still tagged until
+// then: the ability of the new attempt must go on a block of the new template, on every seed.
+TEST_F(PauseMenu, RestartPlacesTheSubLevelsAbilityOnABlockOfTheNewTemplate) {
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        random::seed(seed);
+        ButtonCanvas::resetStatics();
+        launch();
+        frames(2);
+        auto* abilities = world->findObjectOfType<game::AbilityManager>();
+        ASSERT_NE(abilities, nullptr);
+        abilities->SpawnChance = 100.f;  // an ability at every sub-level start
+        canvas().Play();
+        frames(2);
+        menu().RestartLevel();
+        frames(2);
+        std::vector<game::AbilityHolder*> holders = world->findObjectsOfType<game::AbilityHolder>();
+        ASSERT_EQ(holders.size(), 1u) << "the new attempt's ability is gone";
+        GameObject* carrier = &holders[0]->gameObject();
+        bool inTemplate = false;
+        for (GameObject* o = carrier; o; o = o->parent()) inTemplate |= o == canvas().currentPrefab.get();
+        EXPECT_TRUE(inTemplate) << carrier->path();
+        EXPECT_TRUE(carrier->activeInHierarchy());
+        EXPECT_TRUE(carrier->compareTag("Obstacles"));
     }
 }
 
