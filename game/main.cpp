@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
          "balls every --validate run gets instead of the allowance, 1 to 1000, to see the "
          "allowance each template needs",
          true, 1000, "validate"},
+        {"bonus", "N",
+         "a bonus-ball balance of N, 0 to 1000, for every --validate run: the stage adds it to the "
+         "allowance, and the table shows what the runs spent of it and carried on",
+         true, 1000, "validate", 0},
     };
     app::Options options;
     options.identity = identity();
@@ -170,6 +174,7 @@ int main(int argc, char** argv) {
         v.profile = profile;
         v.jobs = int(options.getLong("jobs", 0));
         v.balls = int(options.getLong("balls", 0));
+        if (options.has("bonus")) v.bonus = int(options.getLong("bonus", 0));
         std::string list = options.get("templates");
         for (size_t start = 0; start < list.size();) {
             size_t comma = list.find(',', start);

@@ -33,6 +33,14 @@ bool within(const GameObject* o, const GameObject* root) {
     return false;
 }
 
+// A template being replaced keeps its blocks, tags and all, until the frame ends: an ability put on
+// one of them would leave with it.
+bool removalPending(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->destroyPending()) return true;
+    return false;
+}
+
 // Whether the hit belongs to the candidate itself: its own colliders, a child's, or its body's.
 bool ownHit(const engine::physics::RaycastHit& hit, const GameObject& candidate) {
     if (within(hit.gameObject, &candidate)) return true;
@@ -75,7 +83,7 @@ void AbilityManager::PickAbilityFromList() {
 std::vector<GameObject*> AbilityManager::GetFrontFacingOBjects() {
     std::vector<GameObject*> candidates;
     for (GameObject* o : world().findAllWithTag("Obstacles"))
-        if (!o->destroyPending() && o->getComponent<engine::render::MeshRenderer>()) candidates.push_back(o);
+        if (!removalPending(*o) && o->getComponent<engine::render::MeshRenderer>()) candidates.push_back(o);
     return GetFrontFacingOBjects(candidates);
 }
 

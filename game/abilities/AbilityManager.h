@@ -37,8 +37,8 @@ class AbilityManager : public engine::Component {
     // A 0..99 roll; the first record whose Rarity is at most the roll is placed on a visible
     // obstacle. No record, no candidate or no camera: nothing.
     void PickAbilityFromList();
-    // The sub-level's obstacles (active, tagged "Obstacles", with a renderer of their own) that see
-    // the main camera.
+    // The sub-level's obstacles (active, tagged "Obstacles", with a renderer of their own, neither
+    // they nor an ancestor on the way out) that see the main camera.
     std::vector<engine::GameObject*> GetFrontFacingOBjects();
     // The same filter over a given list, kept in its order: a ray from each candidate towards the
     // camera, past the candidate's own colliders, must hit nothing or the camera's object.

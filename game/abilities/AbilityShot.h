@@ -35,4 +35,22 @@ inline constexpr float kDefaultSpacing = 0.9f;
 std::vector<ProjectileSpawn> planShot(const Ability* ability, const engine::Template& ball,
                                       const engine::Vec3& muzzle, const engine::Vec3& aim, float baseForce);
 
+// A launched body as a sphere that holds its colliders.
+struct BodyExtent {
+    engine::Vec3 centre{0.f};
+    float radius = 0.f;
+};
+
+namespace abilityshot {
+// The space between neighbours' surfaces, as in a spread row of cannon balls.
+inline constexpr float kClearance = 0.1f;
+}  // namespace abilityshot
+
+// Where the extra ball of a double shot starts beside an armed shot's projectiles: its own spawn
+// point when that leaves kClearance to each of them; otherwise moved out across the aim, on its
+// spawn point's side of the muzzle, just far enough to, so that no two balls start inside or
+// against each other. `extraRadius` is the extra ball's.
+engine::Vec3 extraBallStart(const std::vector<BodyExtent>& projectiles, const engine::Vec3& muzzle,
+                            const engine::Vec3& aim, const engine::Vec3& extraPoint, float extraRadius);
+
 }  // namespace game

@@ -1,10 +1,13 @@
 #include "game/cannon/CannonController.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "game/abilities/AbilityShot.h"
@@ -151,6 +154,17 @@ void CannonController::MouseInput() {
 }
 
 namespace {
+// The sphere about the object's position that holds its colliders.
+BodyExtent extentOf(const engine::GameObject& o) {
+    BodyExtent e{o.transform().position(), 0.f};
+    for (const auto* c : o.getComponentsInChildren<engine::physics::Collider>()) {
+        const engine::physics::ColliderBounds b = c->worldBounds();
+        const float half = std::max({b.halfExtents.x, b.halfExtents.y, b.halfExtents.z});
+        e.radius = std::max(e.radius, glm::length(b.center - e.centre) + half);
+    }
+    return e;
+}
+
 // The boomerang volume throws a ball back along this, however the ball has rolled since.
 void recordLaunch(engine::physics::RigidBody& ball, const engine::Vec3& forward) {
     auto* d = ball.gameObject().getComponent<LaunchDirection>();
@@ -198,10 +212,12 @@ void CannonController::fire(engine::Vec2 pointer) {
         // beside them as it would.
         const engine::Vec3 muzzle = spawnPoint->transform().position();
         rb = nullptr;
+        std::vector<BodyExtent> row;
         for (const ProjectileSpawn& s : planShot(armed.get(), *ball, muzzle, aim - muzzle, strength)) {
             if (!s.projectile) continue;
             auto& copy = world().instantiate(s.projectile, s.position, identity);
             copy.transform().lookAt(s.position + s.direction);
+            row.push_back(extentOf(copy));
             auto* body = copy.getComponent<engine::physics::RigidBody>();
             if (!body) continue;
             body->setRotation(copy.transform().rotation());
@@ -212,6 +228,12 @@ void CannonController::fire(engine::Vec2 pointer) {
         if (NumExtraShoots >= 1 && extraSpawnPoint)
             if (auto* extra = launch(extraSpawnPoint)) {
                 rb1 = extra;
+                // Its spawn point may lie in the row (a spread's outer ball, a ball beside it):
+                // side by side, never inside one another.
+                const BodyExtent own = extentOf(extra->gameObject());
+                const engine::Vec3 at = extraBallStart(row, muzzle, aim - muzzle, own.centre, own.radius);
+                extra->gameObject().transform().setPosition(at);
+                extra->setPosition(at);
                 const engine::Vec3 forward = glm::normalize(aim - muzzle);
                 recordLaunch(*extra, forward);
                 extra->addForce(forward * strength, engine::physics::ForceMode::Force);

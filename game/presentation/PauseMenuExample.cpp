@@ -54,6 +54,8 @@ void PauseMenuExample::ResumeGame() {
 }
 
 void PauseMenuExample::MainMenu() {
+    // The next play starts the level again at sub-level 1.
+    if (buttonCan) buttonCan->RewindScoreToLevelStart();
     ButtonCanvas::SetScore();
     if (buttonCan) buttonCan->Restart();
     // The status outlives the scene: the reloaded one must not come up frozen.
@@ -62,6 +64,7 @@ void PauseMenuExample::MainMenu() {
 }
 
 void PauseMenuExample::RestartLevel() {
+    if (buttonCan) buttonCan->RewindScoreToSubLevelStart();
     ButtonCanvas::SetScore();
     if (buttonCan) {
         // Paused between two sub-levels, the next one is still due by a delayed call; it would

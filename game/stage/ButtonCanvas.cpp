@@ -1,5 +1,6 @@
 #include "game/stage/ButtonCanvas.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -176,6 +177,7 @@ void ButtonCanvas::start() {
         currentLevel = stored;
     }
     score = secure.getInt("Score", 0);
+    subLevelStartScore_ = levelStartScore_ = score;
     if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
 }
 
@@ -203,6 +205,8 @@ int ButtonCanvas::templateBalls() const {
 }
 
 void ButtonCanvas::Initialize() {
+    subLevelStartScore_ = score;
+    if (currentsubLevel == 1) levelStartScore_ = score;
     if (currentPrefab) world().destroy(*currentPrefab);
     currentPrefab = {};
     if (bossLevelText) bossLevelText->gameObject().setActive(false);
@@ -248,11 +252,15 @@ void ButtonCanvas::Initialize() {
     }
 
     int n = templateBalls();
+    bonusInPlay_ = 0;
     if (player) {
-        if (currentLevel == 1 && currentsubLevel == 1)
+        if (currentLevel == 1 && currentsubLevel == 1) {
             player->NumShoots = n;
-        else
-            player->NumShoots = stores().secure().getInt("IAPBalls", 0) + n;
+        } else {
+            const int bonus = stores().secure().getInt("IAPBalls", 0);
+            player->NumShoots = bonus + n;
+            bonusInPlay_ = std::max(0, bonus);
+        }
         player->AddExtraBalls(extraBallsToAdd);
     }
     extraBallsToAdd = 0;
@@ -275,14 +283,22 @@ void ButtonCanvas::update() {
 void ButtonCanvas::CheckWin() {
     currentObstaclesNo = int(world().countWithTag("Obstacles"));
     if (currentObstaclesNo > 0) return;
-    if (player->NumShoots >= 0 && currentsubLevel <= 4) {
-        extraBallsToAdd = player->NumShoots;
-        player->NumExtraShoots = 0;
+    // The boss's shots beyond its allowance are paid from the balance like any other sub-level's;
+    // only the balls left of the template's own allowance come back as extra balls: the bonus
+    // balls left stay in the balance, which the next sub-level grants again.
+    if (player->NumShoots >= 0 && currentsubLevel <= 5) {
         SetIAPBalls();
+        if (currentsubLevel <= 4) {
+            extraBallsToAdd = player->NumShoots - bonusInPlay_;
+            player->NumExtraShoots = 0;
+        }
     }
     currentsubLevel += 1;
     initialized = false;
+    // A cleared sub-level's points are won: going back now goes back to here.
+    subLevelStartScore_ = score;
     if (currentsubLevel > 5) {
+        levelStartScore_ = score;
         player->start_ = false;
         SetScore();
         stores().keepLastGoodCopy();
@@ -332,14 +348,18 @@ void ButtonCanvas::PostLose() {
     if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
 }
 
+// The template's own balls are spent first, so of the balls left at most the bonus balls granted
+// are the balance's; the rest were fired and come out of it. Counted from what this sub-level
+// granted, not from the stored balance, which the welcome bonus may have raised in the meantime.
 void ButtonCanvas::SetIAPBalls() {
     if (currentLevel == 1 && currentsubLevel == 1) return;
     if (!player) return;
-    int n = templateBalls();
+    const int kept = std::clamp(int(player->NumShoots), 0, bonusInPlay_);
+    const int spent = bonusInPlay_ - kept;
+    bonusInPlay_ = kept;
+    if (spent == 0) return;
     auto& secure = stores().secure();
-    int b = secure.getInt("IAPBalls", 0);
-    int shot = b + n - player->NumShoots;
-    if (shot >= n) secure.setInt("IAPBalls", b - (shot - n));
+    secure.setInt("IAPBalls", std::max(0, secure.getInt("IAPBalls", 0) - spent));
 }
 
 void ButtonCanvas::LevelUp() {
@@ -369,6 +389,14 @@ void ButtonCanvas::AddScore() {
     score += 1;
     auto& secure = stores().secure();
     if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+}
+
+void ButtonCanvas::RewindScoreToSubLevelStart() {
+    score = subLevelStartScore_;
+}
+
+void ButtonCanvas::RewindScoreToLevelStart() {
+    score = levelStartScore_;
 }
 
 void ButtonCanvas::SetScore() {

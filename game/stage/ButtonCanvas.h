@@ -98,6 +98,11 @@ class ButtonCanvas : public engine::Component {
     void Restart();
     void AddScore();
     static void SetScore();
+    // Going back to a sub-level, or from the menu to the level's start, plays its layouts again:
+    // their points count once per attempt, so the score goes back to what it was when the
+    // sub-level (the level) began.
+    void RewindScoreToSubLevelStart();
+    void RewindScoreToLevelStart();
     void CanStartCountdown();
 
     // The continue after a loss: five more balls for a rewarded video watched to the end.
@@ -126,6 +131,9 @@ class ButtonCanvas : public engine::Component {
     void ShowRatePopup();
     int templateBalls() const;
 
+    // The bonus balls granted at the start of the sub-level in play and not yet paid for.
+    int bonusInPlay_ = 0;
+    int subLevelStartScore_ = 0, levelStartScore_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last
 };

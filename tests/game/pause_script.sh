@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pausing in play as QA drives it: a tap on the pause panel fires nothing and the next tap after
 # resuming fires; the loss countdown stands still while paused; the main menu from the pause keeps
-# the score and the level, and the next play starts at sub-level 1.
+# the level, puts the score back to the level's start, and the next play starts at sub-level 1.
 set -euo pipefail
 game=$1
 data=$2
@@ -43,11 +43,11 @@ before=$(field 5 Canvas:ButtonCanvas.loseTimerHolder)
 [ "$(field 6 Canvas:ButtonCanvas.loseTimerHolder)" = "$before" ] || fail "the countdown moved while paused"
 after=$(field 7 Canvas:ButtonCanvas.loseTimerHolder)
 awk -v a="$after" -v b="$before" 'BEGIN { exit !(a < b) }' || fail "the countdown did not go on after resuming"
-score=$(field 7 Canvas:ButtonCanvas.score)
+[ "$(field 7 Canvas:ButtonCanvas.score)" -gt 0 ] || fail "nothing was scored before the main menu"
 [ "$(field 8 visible:MainMenu)" = true ] || fail "the main menu did not come up"
 [ "$(field 8 visible:PausePanel)" = false ] || fail "the pause panel stayed up over the menu"
-[ "$(field 8 secure:Score)" = "$score" ] || fail "the score was not stored"
+[ "$(field 8 secure:Score)" = 0 ] || fail "the score stored is not the level's start"
 [ "$(field 8 secure:LevelSet)" = 1 ] || fail "the level changed"
 [ "$(field 9 Canvas:ButtonCanvas.currentsubLevel)" = 1 ] || fail "the next play did not start at sub-level 1"
-[ "$(field 9 Canvas:ButtonCanvas.score)" = "$score" ] || fail "the score was lost"
+[ "$(field 9 Canvas:ButtonCanvas.score)" = 0 ] || fail "the next play did not start from the level's score"
 echo "pause script: ok"

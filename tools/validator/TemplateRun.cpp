@@ -25,7 +25,7 @@ using game::bot::stageOf;
 using game::bot::SubLevelOutcome;
 
 RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
-                      const game::bot::Profile& profile, int balls) {
+                      const game::bot::Profile& profile, int balls, int bonus) {
     RunResult r;
     ScratchApp scratch(base, seed);
     if (!scratch.started()) {
@@ -46,28 +46,37 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
         r.error = e.what();
         return r;
     }
-    // The stage on this one template: a boss as the fifth sub-level, a level as the first.
+    const bool withBonus = bonus >= 0;
+    // The stage on this one template: a boss as the fifth sub-level, a level as the first; with a
+    // bonus balance as the second, since the first sub-level of level 1 is played without it.
     if (boss) {
         bc->bossPrefabs = {t};
         bc->currentsubLevel = 5;
+    } else if (withBonus) {
+        bc->levelPrefabs = {t, t};
+        bc->currentsubLevel = 2;
     } else {
         bc->levelPrefabs = {t};
         bc->currentsubLevel = 1;
     }
+    auto& secure = app.stores().secure();
     // No welcome bonus: its hundred balls would make every template look easy.
-    app.stores().secure().setBool("FirstTimeBonus", false);
+    secure.setBool("FirstTimeBonus", false);
+    if (withBonus) secure.setInt("IAPBalls", bonus);
     bc->Play();
     CannonController* cannon = cannonOf(app.world());
     if (!cannon || !bc->currentPrefab) {
         r.error = "the stage did not build the template";
         return r;
     }
-    // Exactly the template's allowance (or the balls asked for), whatever bonus balls the stage
-    // would add.
     auto* n = bc->currentPrefab->getComponent<NoOfBalls>();
     r.allowance = n ? n->noOfBalls : int(cannon->NumShoots);
-    cannon->NumShoots = balls > 0 ? balls : r.allowance;
-    cannon->NumExtraShoots = 0;
+    // Exactly the template's allowance (or the balls asked for), whatever bonus balls the stage
+    // would add; with a bonus balance, what the stage grants.
+    if (!withBonus) {
+        cannon->NumShoots = balls > 0 ? balls : r.allowance;
+        cannon->NumExtraShoots = 0;
+    }
     app.step();
 
     game::bot::Player run(
@@ -76,20 +85,33 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
     r.cleared = o.kind == SubLevelOutcome::Cleared;
     r.balls = o.balls;
     if (o.kind == SubLevelOutcome::Stalled) r.error = o.why;
+    if (withBonus && o.kind != SubLevelOutcome::Stalled) {
+        r.bonusSpent = bonus - secure.getInt("IAPBalls", 0);
+        // The next sub-level takes the carried balls as extra balls once it is built.
+        cannon = cannonOf(app.world());
+        if (r.cleared)
+            r.carried = ButtonCanvas::initialized && cannon ? int(cannon->NumExtraShoots)
+                                                            : int(ButtonCanvas::extraBallsToAdd);
+    }
     return r;
 }
 
 std::string encodeRun(const RunResult& r) {
-    return fmt::format("run {} {} {}\n{}", int(r.cleared), r.balls, r.allowance, r.error);
+    return fmt::format("run {} {} {} {} {}\n{}", int(r.cleared), r.balls, r.allowance, r.bonusSpent,
+                       r.carried, r.error);
 }
 
 bool decodeRun(const std::string& text, RunResult& r) {
     size_t eol = text.find('\n');
     if (eol == std::string::npos) return false;
-    int cleared = 0, used = 0, allowance = 0;
+    int cleared = 0, used = 0, allowance = 0, spent = 0, carried = 0;
     char tail = 0;
     std::string head = text.substr(0, eol);
-    if (std::sscanf(head.c_str(), "run %d %d %d%c", &cleared, &used, &allowance, &tail) != 3) return false;
+    if (std::sscanf(head.c_str(), "run %d %d %d %d %d%c", &cleared, &used, &allowance, &spent, &carried,
+                    &tail) != 5)
+        return false;
+    r.bonusSpent = spent;
+    r.carried = carried;
     r.cleared = cleared != 0;
     r.balls = used;
     r.allowance = allowance;

@@ -16,13 +16,16 @@ namespace tools {
 struct RunResult {
     bool cleared = false;
     int balls = 0;
-    int allowance = 0;  // the template's own
-    std::string error;  // the run could not be played or stalled
+    int allowance = 0;   // the template's own
+    int bonusSpent = 0;  // of the bonus balance, when the run had one
+    int carried = 0;     // balls carried into the next sub-level
+    std::string error;   // the run could not be played or stalled
 };
 
-// `balls`: what the cannon holds at the start; 0 for the template's allowance.
+// `balls`: what the cannon holds at the start; 0 for the template's allowance. `bonus`: the stored
+// bonus-ball balance, which the stage then adds to the allowance; -1 for none.
 RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
-                      const game::bot::Profile& profile, int balls);
+                      const game::bot::Profile& profile, int balls, int bonus = -1);
 
 std::string encodeRun(const RunResult& r);
 // False when the text is not one encodeRun wrote.

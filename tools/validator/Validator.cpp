@@ -122,6 +122,22 @@ void summarise(TemplateFigures& f, const std::vector<RunResult>& runs, const Val
         }
     }
     if (f.cleared > 0) f.meanBalls = double(ballsToClear) / f.cleared;
+    if (options.bonus >= 0) {
+        long spent = 0, carried = 0;
+        int ended = 0, cleared = 0;
+        for (const RunResult& r : runs) {
+            if (!r.error.empty()) continue;
+            ++ended;
+            spent += r.bonusSpent;
+            f.maxBonusSpent = std::max(f.maxBonusSpent, r.bonusSpent);
+            if (!r.cleared) continue;
+            ++cleared;
+            carried += r.carried;
+            f.maxCarried = std::max(f.maxCarried, r.carried);
+        }
+        if (ended > 0) f.meanBonusSpent = double(spent) / ended;
+        if (cleared > 0) f.meanCarried = double(carried) / cleared;
+    }
     if (float target = targetOf(options.profile, f.boss); target > 0.f) {
         std::sort(clearedWith.begin(), clearedWith.end());
         size_t k = size_t(std::ceil(double(target) * f.runs - 1e-9));
@@ -164,6 +180,10 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         error = fmt::format("--runs needs a whole number of runs, 1 or more, not {}", options.runs);
         return {};
     }
+    if (options.bonus >= 0 && options.balls > 0) {
+        error = "--bonus and --balls do not go together: --balls sets what the cannon holds";
+        return {};
+    }
     if (options.jobs < 0) {
         error = fmt::format("--jobs needs a whole number of workers, 1 or more, not {}", options.jobs);
         return {};
@@ -195,7 +215,8 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         const Entry& e = chosen[job / perTemplate];
         uint64_t seed = options.seed + uint64_t(job % perTemplate);
         if (options.beforeRun) options.beforeRun(e.name, seed);
-        return encodeRun(runTemplate(base, e.name, e.boss, seed, options.profile, options.balls));
+        return encodeRun(
+            runTemplate(base, e.name, e.boss, seed, options.profile, options.balls, options.bonus));
     };
     auto done = [&](size_t job, JobOutcome o) {
         size_t t = job / perTemplate, i = job % perTemplate;
@@ -249,17 +270,26 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
         options.progress ? options.progress : [](const std::string& s) { std::cerr << s << std::endl; };
     size_t width = 8;
     for (const auto& f : figures) width = std::max(width, f.name.size());
-    print(fmt::format("validate: {} runs per template, seeds {} to {}, profile {}{}", options.runs,
+    const bool bonus = options.bonus >= 0;
+    print(fmt::format("validate: {} runs per template, seeds {} to {}, profile {}{}{}", options.runs,
                       options.seed, options.seed + uint64_t(options.runs) - 1, options.profile.name,
-                      options.balls > 0 ? fmt::format(", {} balls a run", options.balls) : ""));
-    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>9}  {:>6}  {}", "template", width, "kind",
-                      "runs", "cleared", "balls to clear", "allowance", "needed", "note"));
+                      options.balls > 0 ? fmt::format(", {} balls a run", options.balls) : "",
+                      bonus ? fmt::format(", a bonus balance of {}", options.bonus) : ""));
+    // With a bonus balance: what the runs spent of it and carried on, as mean / most.
+    const std::string bonusHead = bonus ? fmt::format("  {:>11}  {:>9}", "bonus spent", "carried") : "";
+    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>9}  {:>6}{}  {}", "template", width, "kind",
+                      "runs", "cleared", "balls to clear", "allowance", "needed", bonusHead, "note"));
     for (const auto& f : figures) {
         std::string balls = f.cleared ? fmt::format("{:.1f} / {}", f.meanBalls, f.maxBalls) : "-";
         std::string needed = f.needed > 0 ? std::to_string(f.needed) : "-";
-        std::string line = fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>9}  {:>6}  {}", f.name,
+        std::string bonusFigures =
+            bonus ? fmt::format("  {:>11}  {:>9}",
+                                fmt::format("{:.1f} / {}", f.meanBonusSpent, f.maxBonusSpent),
+                                f.cleared ? fmt::format("{:.1f} / {}", f.meanCarried, f.maxCarried) : "-")
+                  : "";
+        std::string line = fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>9}  {:>6}{}  {}", f.name,
                                        width, f.boss ? "boss" : "level", f.runs, 100.0 * f.cleared / f.runs,
-                                       balls, f.allowance, needed, f.note);
+                                       balls, f.allowance, needed, bonusFigures, f.note);
         line.erase(line.find_last_not_of(' ') + 1);
         print(line);
     }

@@ -27,6 +27,10 @@ struct ValidateOptions {
     // Balls every run gets instead of the template's allowance (0: the allowance): with plenty,
     // the table shows the allowance each template needs, and "cleared" what the allowance allows.
     int balls = 0;
+    // The bonus-ball balance every run starts with, or -1 for none. With a balance the template is
+    // played as a sub-level where the stage adds it to the allowance, and the table shows how much
+    // of it the runs spent and how many balls they carried into the next sub-level.
+    int bonus = -1;
     double timeoutSeconds = 180.0;  // a run taking longer is stopped and reported as hung
     game::bot::LineSink out;        // the table; empty: standard output
     game::bot::LineSink progress;   // a line per template as it finishes, and the timing; empty: stderr
@@ -46,6 +50,12 @@ struct TemplateFigures {
     // The smallest allowance that would have let the profile clear its target share of these
     // runs; 0 when the profile sets no target or no allowance up to the balls given would.
     int needed = 0;
+    // With a bonus balance: the balance spent per run that ended, and the balls carried into the
+    // next sub-level per cleared run.
+    double meanBonusSpent = 0.0;
+    int maxBonusSpent = 0;
+    double meanCarried = 0.0;
+    int maxCarried = 0;
     std::vector<int> ballsByRun;        // per seed: balls used to clear, -1 if not cleared
     std::vector<std::string> failures;  // "seed 12: the worker crashed (...)", in seed order
     std::string note;                   // "never cleared", "trivial", ... or empty

@@ -115,6 +115,18 @@ TEST_F(Manager, WithTwoVisibleCandidatesTheFirstPracticallyAlwaysReceivesIt) {
     EXPECT_EQ(second.getComponents<AbilityHolder>().size(), 0u);
 }
 
+TEST_F(Manager, ObjectsOnTheirWayOutAreNeverCandidates) {
+    auto& m = manager({record("A")});
+    auto& leaving = block("Leaving", {-3, 0.5f, -18});
+    auto& oldTemplate = world->createObject("OldTemplate");
+    auto& inLeavingTemplate = block("InLeavingTemplate", {0, 0.5f, -18});
+    inLeavingTemplate.transform().setParent(&oldTemplate.transform());
+    auto& staying = block("Staying", {3, 0.5f, -18});
+    world->destroy(leaving);
+    world->destroy(oldTemplate);  // its blocks keep their tag until the frame ends
+    EXPECT_EQ(m.GetFrontFacingOBjects(), std::vector<GameObject*>{&staying});
+}
+
 TEST_F(Manager, NoCameraNoCandidatesOrNoListPlacesNothing) {
     auto& m = manager({record("A")});
     m.HandleAbilityAtRoundStart();  // no obstacles

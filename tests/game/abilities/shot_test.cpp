@@ -107,3 +107,24 @@ TEST_F(AbilityFixture, TheRowTurnsWithTheAim) {
     plan = planShot(a.get(), ball, Vec3(0), Vec3(0), 1.f);
     expectNear(plan[1].direction, Vec3(0, 0, -1), "no aim");
 }
+
+// The spread row of three balls 0.9 apart (radius 0.4) straight ahead; the extra ball is 0.4 too.
+TEST_F(AbilityFixture, TheExtraBallOfADoubleShotStartsBesideTheRow) {
+    const Vec3 muzzle(0, 1, 5), aim(0, 0, -2);
+    const std::vector<game::BodyExtent> row = {
+        {{-0.9f, 1, 5}, 0.4f}, {{0, 1, 5}, 0.4f}, {{0.9f, 1, 5}, 0.4f}};
+    struct Case {
+        const char* what;
+        Vec3 point;
+        Vec3 start;
+    } cases[] = {
+        {"in the row's right end: one clear step beyond it", {1, 1, 5}, {1.8f, 1, 5}},
+        {"on the left", {-1.2f, 1, 5}, {-1.8f, 1, 5}},
+        {"already clear", {3, 1, 5}, {3, 1, 5}},
+        {"above the middle ball: straight up until clear", {0, 1.5f, 5}, {0, 1.9f, 5}},
+        {"on the muzzle: to the right", {0, 1, 5}, {1.8f, 1, 5}},
+    };
+    for (const Case& c : cases)
+        expectNear(game::extraBallStart(row, muzzle, aim, c.point, 0.4f), c.start, c.what);
+    expectNear(game::extraBallStart({}, muzzle, aim, {1, 1, 5}, 0.4f), {1, 1, 5}, "no row");
+}

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Automation.h"
 #include "engine/ui/Text.h"
+#include "game/abilities/AbilityAssets.h"
 #include "game/cannon/CannonSelect.h"
 #include "tests/game/GameFixture.h"
 
@@ -101,4 +105,58 @@ TEST_F(CannonScreen, EachStatisticsViewOpensAndClosesWithItsAnimation) {
     EXPECT_FALSE(stats.isVisible());
     for (int n : {1, 2, 3, 5})
         EXPECT_FALSE(obj(button(n) + "/Stats").getComponent<ui::AnimatedView>()->isVisible()) << n;
+}
+
+// The colour theme is the chosen cannon's as soon as its button is pressed: the background, the
+// blocks, the glass and the balls.
+TEST_F(CannonScreen, TheColourThemeFollowsTheCannonAtOnce) {
+    launch();
+    open();
+    game::ButtonCanvas& bc = canvas();
+    for (int n : {4, 2, 5}) {
+        SCOPED_TRACE(n);
+        press(button(n));
+        const auto* bg =
+            render::Camera::main()->gameObject().children().front()->getComponent<render::SpriteRenderer>();
+        ASSERT_TRUE(bg && bg->sprite);
+        EXPECT_EQ(bg->sprite->name(), bc.bgs[size_t(n)]);
+        for (const auto& m : bc.obstacleMaterials)
+            EXPECT_EQ(m->baseMap()->name(), bc.obstacleTextures[size_t(n)]);
+        EXPECT_EQ(bc.glassMaterial->baseMap()->name(), bc.obstacleTextures[size_t(n)]);
+        EXPECT_EQ(bc.cannonBallMat->baseMap()->name(), bc.cannonBallTextures[size_t(n)]);
+    }
+}
+
+// With extra balls and an armed ability, the extra ball flies beside the ability's projectiles,
+// never inside or against one of them, whichever ability it is.
+TEST_F(CannonScreen, AnExtraBallStartsClearOfAnArmedShotsProjectiles) {
+    stores->secure().setBool("FirstTimeBonus", false);
+    launch();
+    frames(5);
+    press("Canvas/MainMenu/PlayButton");
+    frames(60);
+    for (const char* ability : {"SpreadShot", "BounceBuddy", "HeavyBall", "Blaster"}) {
+        SCOPED_TRACE(ability);
+        for (GameObject* b : std::vector<GameObject*>(world->findAllWithTag("Ball"))) world->destroy(*b);
+        frames(1);
+        cannon().NumShoots = 5;
+        cannon().NumExtraShoots = 1;
+        cannon().currentAbility.arm(game::abilities::loadAbility(ability));
+        input::current().pointerMove({270, 600});
+        input::current().pointerPress({270, 600});
+        frames(1);
+        input::current().pointerRelease({270, 600});
+        std::vector<GameObject*> balls = world->findAllWithTag("Ball");
+        ASSERT_GE(balls.size(), 2u);
+        for (size_t i = 0; i < balls.size(); ++i)
+            for (size_t j = i + 1; j < balls.size(); ++j) {
+                auto reach = [](GameObject* o) {
+                    return o->getComponent<physics::SphereCollider>()->worldBounds().halfExtents.x;
+                };
+                const float apart =
+                    glm::length(balls[i]->transform().position() - balls[j]->transform().position());
+                EXPECT_GE(apart, reach(balls[i]) + reach(balls[j]) + 0.05f)
+                    << balls[i]->name() << " and " << balls[j]->name();
+            }
+    }
 }

@@ -8,6 +8,8 @@
 #include "engine/core/Random.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
+#include "game/abilities/AbilityHolder.h"
+#include "game/abilities/AbilityManager.h"
 #include "game/presentation/PauseMenuExample.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/pause/PauseManager.h"
@@ -50,6 +52,9 @@ class PauseMenu : public GameFixture {
             ASSERT_TRUE(ButtonCanvas::initialized);
         }
     }
+    void scorePoints(int n) {
+        for (int i = 0; i < n; ++i) canvas().AddScore();
+    }
     std::string templateInPlay() { return canvas().currentPrefab ? canvas().currentPrefab->name() : ""; }
     int secure(const char* key) { return stores->secure().getInt(key, -1); }
 };
@@ -72,20 +77,26 @@ TEST_F(PauseMenu, ThePauseButtonShowsThePanelAndResumeHidesItWithTheClock) {
     EXPECT_EQ(world->time().timeScale, 1.f);
 }
 
-TEST_F(PauseMenu, MainMenuKeepsLevelAndScoreAndTheNextPlayStartsAtSubLevelOne) {
+// The level began with 30 points and sub-level 3 with 36: the main menu goes back to the level's
+// start, restarting a sub-level to its own, however many times.
+TEST_F(PauseMenu, MainMenuKeepsTheLevelAndPutsTheScoreBackToTheLevelsStart) {
     stores->secure().setInt("LevelSet", 2);
+    stores->secure().setInt("Score", 30);
     launch();
     frames(2);
     canvas().Play();
+    ButtonCanvas::score += 2;
     playTo(3);
-    ButtonCanvas::score = 41;
+    ButtonCanvas::score += 4;
+    ASSERT_EQ(ButtonCanvas::score, 36);
+    ButtonCanvas::score += 5;  // points of the attempt left for the menu
     PauseManager::setPaused(true);
     frames(20);
     press("Canvas/HUD/PausePanel/Card/MenuButton");
     frames(30);
     EXPECT_FALSE(PauseManager::isPaused());
     EXPECT_EQ(world->time().timeScale, 1.f) << "the reloaded scene runs at normal speed";
-    EXPECT_EQ(secure("Score"), 41);
+    EXPECT_EQ(secure("Score"), 30);
     EXPECT_EQ(secure("LevelSet"), 2);
     EXPECT_TRUE(obj("Canvas/MainMenu").activeInHierarchy());
     EXPECT_FALSE(ButtonCanvas::initialized);
@@ -93,32 +104,63 @@ TEST_F(PauseMenu, MainMenuKeepsLevelAndScoreAndTheNextPlayStartsAtSubLevelOne) {
     frames(2);
     EXPECT_EQ(canvas().currentLevel, 2);
     EXPECT_EQ(canvas().currentsubLevel, 1);
-    EXPECT_EQ(ButtonCanvas::score, 41);
+    EXPECT_EQ(ButtonCanvas::score, 30);
 }
 
-TEST_F(PauseMenu, RestartKeepsThePointsAndGivesTheAllowanceAndTheWholeBonusBalanceAgain) {
+TEST_F(PauseMenu, RestartPutsTheScoreBackToTheSubLevelsStartAndGivesTheAllowanceAndTheBalanceAgain) {
     stores->secure().setInt("IAPBalls", 4);
     canvas().Play();
+    scorePoints(3);  // won with sub-level 1
     playTo(2);
     const std::string before = templateInPlay();
     const int allowance = canvas().currentPrefab->getComponent<game::NoOfBalls>()->noOfBalls;
     ASSERT_EQ(cannon().NumShoots, 4 + allowance);
-    cannon().NumShoots = 2;  // nine fired, bonus balls among them
-    cannon().NumExtraShoots = 3;
-    ButtonCanvas::score += 5;
-    const int score = ButtonCanvas::score;
-    PauseManager::setPaused(true);
-    frames(20);
-    press("Canvas/HUD/PausePanel/Card/RestartButton");
-    frames(2);
-    EXPECT_FALSE(PauseManager::isPaused());
-    EXPECT_EQ(cannon().NumShoots, 4 + allowance);
-    EXPECT_EQ(cannon().NumExtraShoots, 3) << "extra balls still held stay";
-    EXPECT_EQ(secure("IAPBalls"), 4) << "the abandoned attempt is not settled";
-    EXPECT_EQ(ButtonCanvas::score, score);
-    EXPECT_EQ(secure("Score"), score);
-    EXPECT_EQ(canvas().currentsubLevel, 2);
-    EXPECT_EQ(templateInPlay(), before) << "level 1 plays its templates in order";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        cannon().NumShoots = 2;  // nine fired, bonus balls among them
+        cannon().NumExtraShoots = 3;
+        scorePoints(5);
+        PauseManager::setPaused(true);
+        frames(20);
+        press("Canvas/HUD/PausePanel/Card/RestartButton");
+        frames(2);
+        EXPECT_FALSE(PauseManager::isPaused());
+        EXPECT_EQ(cannon().NumShoots, 4 + allowance);
+        EXPECT_EQ(cannon().NumExtraShoots, 3) << "extra balls still held stay";
+        EXPECT_EQ(secure("IAPBalls"), 4) << "the abandoned attempt is not settled";
+        EXPECT_EQ(ButtonCanvas::score, 3) << "the layout's points count once";
+        EXPECT_EQ(secure("Score"), 3);
+        EXPECT_EQ(secure("BestScore"), 8) << "as high as one attempt went, no higher";
+        EXPECT_EQ(canvas().currentsubLevel, 2);
+        EXPECT_EQ(templateInPlay(), before) << "level 1 plays its templates in order";
+    }
+}
+
+// The template a restart replaces is removed at the end of the frame, its blocks still tagged until
+// then: the ability of the new attempt must go on a block of the new template, on every seed.
+TEST_F(PauseMenu, RestartPlacesTheSubLevelsAbilityOnABlockOfTheNewTemplate) {
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        random::seed(seed);
+        ButtonCanvas::resetStatics();
+        launch();
+        frames(2);
+        auto* abilities = world->findObjectOfType<game::AbilityManager>();
+        ASSERT_NE(abilities, nullptr);
+        abilities->SpawnChance = 100.f;  // an ability at every sub-level start
+        canvas().Play();
+        frames(2);
+        menu().RestartLevel();
+        frames(2);
+        std::vector<game::AbilityHolder*> holders = world->findObjectsOfType<game::AbilityHolder>();
+        ASSERT_EQ(holders.size(), 1u) << "the new attempt's ability is gone";
+        GameObject* carrier = &holders[0]->gameObject();
+        bool inTemplate = false;
+        for (GameObject* o = carrier; o; o = o->parent()) inTemplate |= o == canvas().currentPrefab.get();
+        EXPECT_TRUE(inTemplate) << carrier->path();
+        EXPECT_TRUE(carrier->activeInHierarchy());
+        EXPECT_TRUE(carrier->compareTag("Obstacles"));
+    }
 }
 
 TEST_F(PauseMenu, RestartOnLevelTwoAndOnTheBossDrawsANewTemplate) {

@@ -131,6 +131,55 @@ TEST_F(GameScene, PlayStartsTheFirstLevelAndTheHudTakesItsPresses) {
         CannonController::_Caster->raycast(mid.center()).empty());  // the sky in the middle is fair game
 }
 
+// After the welcome bonus a player holds 100 bonus balls. Each sub-level grants its allowance and
+// the balance; only what is left of the allowance comes back as extra balls, and the balance pays
+// for the shots beyond the allowance alone.
+TEST_F(GameScene, AfterTheWelcomeBonusOnlyTheAllowanceLeftIsCarriedOn) {
+    launch();
+    frames(2);
+    std::string error;
+    ASSERT_TRUE(ui::clickButton(obj("Canvas/MainMenu/PlayButton"), error)) << error;
+    frames(30);
+    ASSERT_EQ(stores->secure().getInt("IAPBalls", 0), 100) << "the welcome bonus";
+    ASSERT_TRUE(ui::clickButton(obj("BonusButton"), error)) << error;
+    frames(30);
+    auto allowance = [&] { return canvas().currentPrefab->getComponent<game::NoOfBalls>()->noOfBalls; };
+    // Shots into the sky, far from the blocks, as a player's taps.
+    auto fire = [&](int shots) {
+        for (int i = 0; i < shots; ++i) {
+            const int before = cannon().NumShoots;
+            input::current().pointerMove({540.f, 1700.f});
+            input::current().pointerPress({540.f, 1700.f});
+            frames(1);
+            input::current().pointerRelease({540.f, 1700.f});
+            frames(10);
+            ASSERT_EQ(cannon().NumShoots, before - 1);
+        }
+    };
+    auto clear = [&] {
+        for (GameObject* b : std::vector<GameObject*>(world->findAllWithTag("Obstacles")))
+            b->setTag("Untagged");
+        frames(1);
+        seconds(canvas().winWait + 0.2f);
+        ASSERT_TRUE(ButtonCanvas::initialized);
+    };
+    struct Step {
+        int shotsUnderAllowance;  // negative: that many beyond it
+        int carriedNext, balanceNext;
+    };
+    // Sub-level 1 plays its allowance alone; the others add the balance.
+    ASSERT_EQ(cannon().NumShoots, allowance());
+    const Step steps[] = {{4, 4, 100}, {1, 1, 100}, {-2, 0, 98}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "sub-level " << int(canvas().currentsubLevel));
+        fire(allowance() - st.shotsUnderAllowance);
+        clear();
+        EXPECT_EQ(cannon().NumExtraShoots, st.carriedNext);
+        EXPECT_EQ(stores->secure().getInt("IAPBalls", 0), st.balanceNext);
+        EXPECT_EQ(cannon().NumShoots, st.balanceNext + allowance());
+    }
+}
+
 // Ball templates are what a shot spawns: a ball of the right size, light enough to fly fast but
 // not wildly so (force x 1000 over one 0.02 s step).
 TEST_F(GameScene, CannonBallsFlyAtAFriendlySpeedAndMuzzleFlashesClearUp) {

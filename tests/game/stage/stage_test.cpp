@@ -124,16 +124,57 @@ TEST_F(Stage, BallsPerSubLevelCarriedExtrasAndTheSettledBalance) {
     EXPECT_TRUE(ButtonCanvas::initialized);
     EXPECT_EQ(cannon().NumShoots, 10 + 4);
     EXPECT_EQ(cannon().NumExtraShoots, 2);
+}
 
-    for (int i = 0; i < 5; ++i) cannon().BallsReduce();  // 9 left, extras 0
-    EXPECT_EQ(cannon().NumExtraShoots, 0);
+// Sub-level 2 grants its allowance of 4 and the balance; the template's balls are spent first, only
+// what is left of them is carried into sub-level 3 (allowance 5), and shots beyond the allowance
+// come out of the balance.
+TEST_F(Stage, OnlyTheAllowanceLeftIsCarriedAndShotsBeyondItArePaidFromTheBalance) {
+    struct Case {
+        int balance, shots;
+        int balanceAfter, carried;
+    };
+    const Case cases[] = {
+        {10, 1, 10, 3}, {10, 4, 10, 0}, {10, 5, 9, 0},    {10, 14, 0, 0},
+        {0, 1, 0, 3},   {0, 4, 0, 0},   {100, 2, 100, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "balance " << c.balance << ", shots " << c.shots);
+        ButtonCanvas::resetStatics();
+        secure().setInt("IAPBalls", c.balance);
+        launch();
+        bc().Play();
+        clearObstacles();
+        frame();
+        seconds(1.1f);
+        ASSERT_EQ(bc().currentsubLevel, 2);
+        ASSERT_EQ(cannon().NumShoots, c.balance + 4);
+        for (int i = 0; i < c.shots; ++i) cannon().BallsReduce();
+        clearObstacles();
+        frame();
+        EXPECT_EQ(secure().getInt("IAPBalls", 0), c.balanceAfter);
+        seconds(1.1f);
+        EXPECT_EQ(cannon().NumShoots, c.balanceAfter + 5);
+        EXPECT_EQ(cannon().NumExtraShoots, c.carried);
+    }
+}
+
+TEST_F(Stage, TheBossPaysItsShotsBeyondTheAllowanceFromTheBalanceToo) {
+    secure().setInt("IAPBalls", 20);
+    launch();
+    bc().Play();
+    for (int s = 1; s <= 4; ++s) {
+        clearObstacles();
+        frame();
+        seconds(1.1f);
+    }
+    ASSERT_EQ(bc().currentsubLevel, 5);
+    ASSERT_EQ(cannon().NumShoots, 20 + 7);
+    for (int i = 0; i < 10; ++i) cannon().BallsReduce();  // three beyond the boss's 7
     clearObstacles();
     frame();
-    // Shots 5 against an allowance of 4: one came out of the balance.
-    EXPECT_EQ(secure().getInt("IAPBalls", 0), 9);
-    seconds(1.1f);
-    EXPECT_EQ(cannon().NumShoots, 9 + 5);
-    EXPECT_EQ(cannon().NumExtraShoots, 9);
+    EXPECT_TRUE(view("Win").isVisible());
+    EXPECT_EQ(secure().getInt("IAPBalls", 0), 17);
 }
 
 TEST_F(Stage, BossSubLevelThenLevelWonAndNextLevel) {

@@ -183,6 +183,37 @@ TEST_F(Bot, PlentyOfBallsShowsTheAllowanceAProfileNeeds) {
     EXPECT_EQ(f.cleared, int(std::count_if(used.begin(), used.end(), [](int b) { return b <= 6; })));
 }
 
+TEST_F(Bot, ABonusBalanceIsGrantedSpentBeyondTheAllowanceAndNeverCarriedOn) {
+    tools::ValidateOptions v;
+    v.runs = 3;
+    v.templates = {"levels/four", "bosses/big"};
+    v.profile = *game::bot::profileNamed("casual");
+    v.bonus = 30;
+    v.progress = [](const std::string&) {};
+    std::string error;
+    auto figures = tools::validateTemplates(options(), v, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(figures.size(), 2u);
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.cleared, 3) << "thirty balls more clear every run";
+        int beyond = 0;
+        for (int b : f.ballsByRun) beyond = std::max(beyond, b - f.allowance);
+        EXPECT_EQ(f.maxBonusSpent, beyond);
+        EXPECT_LE(f.maxCarried, f.boss ? 0 : f.allowance);
+    }
+    std::vector<std::string> table;
+    v.out = [&](const std::string& s) { table.push_back(s); };
+    EXPECT_EQ(tools::runValidator(options(), v), 0);
+    ASSERT_GE(table.size(), 2u);
+    EXPECT_NE(table[0].find("a bonus balance of 30"), std::string::npos) << table[0];
+    EXPECT_NE(table[1].find("bonus spent"), std::string::npos) << table[1];
+
+    v.balls = 40;
+    EXPECT_TRUE(tools::validateTemplates(options(), v, error).empty());
+    EXPECT_NE(error.find("--bonus and --balls do not go together"), std::string::npos) << error;
+}
+
 // ---- The game scene -----------------------------------------------------------------------------
 
 TEST(BotOnTheGameScene, ValidatorBriefRunOnTheFirstFourTemplates) {
