@@ -175,12 +175,21 @@ int main(int argc, char** argv) {
         v.jobs = int(options.getLong("jobs", 0));
         v.balls = int(options.getLong("balls", 0));
         if (options.has("bonus")) v.bonus = int(options.getLong("bonus", 0));
-        std::string list = options.get("templates");
-        for (size_t start = 0; start < list.size();) {
-            size_t comma = list.find(',', start);
-            if (comma == std::string::npos) comma = list.size();
-            if (comma > start) v.templates.push_back(list.substr(start, comma - start));
-            start = comma + 1;
+        if (options.has("templates")) {
+            // An empty list would quietly mean "every template", which nobody asking for some meant.
+            const std::string list = options.get("templates");
+            for (size_t start = 0;;) {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos) comma = list.size();
+                if (comma == start) {
+                    std::cerr << "tumbrelix: --templates needs template names separated by commas "
+                                 "(such as level01,levels/level02), not an empty name\n";
+                    return 2;
+                }
+                v.templates.push_back(list.substr(start, comma - start));
+                if (comma == list.size()) break;
+                start = comma + 1;
+            }
         }
         return tools::runValidator(options, v);
     }

@@ -43,11 +43,46 @@ bool SqlFile::tryOpen(const std::filesystem::path& path, std::string& error, boo
     return false;
 }
 
+bool SqlFile::copyIntoMemory(std::string& error) {
+    sqlite3* mem = nullptr;
+    if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        error = mem ? sqlite3_errmsg(mem) : "out of memory";
+        sqlite3_close_v2(mem);
+        return false;
+    }
+    sqlite3_backup* b = sqlite3_backup_init(mem, "main", db_, "main");
+    const int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_NOMEM;
+    if (b) sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        error = sqlite3_errmsg(mem);
+        sqlite3_close_v2(mem);
+        return false;
+    }
+    close();
+    db_ = mem;
+    return true;
+}
+
 bool SqlFile::open(const std::filesystem::path& path, std::string_view tag, std::string& error) {
     close();
     tag_ = tag;
+    shownAs_ = path.string();
     bool damaged = false;
-    if (tryOpen(path, error, damaged)) return true;
+    if (tryOpen(path, error, damaged)) {
+        if (sqlite3_db_readonly(db_, "main") != 1) return true;
+        // Its rows are still worth showing; this run's changes cannot reach the file anyway.
+        if (!copyIntoMemory(error)) {
+            close();
+            error = path.string() + " is read-only and cannot be read into memory: " + error;
+            return false;
+        }
+        log::warn(
+            "{}: {} cannot be written (the file is read-only); its rows are read into memory: changes "
+            "made in this run will not be saved",
+            tag_, path.string());
+        return true;
+    }
     if (!damaged) {
         error = path.string() + ": " + error;
         return false;
@@ -68,6 +103,7 @@ bool SqlFile::open(const std::filesystem::path& path, std::string_view tag, std:
 bool SqlFile::openInMemory(std::string_view tag, std::string& error) {
     close();
     tag_ = tag;
+    shownAs_ = tag_;
     if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
         SQLITE_OK)
         return true;
@@ -79,19 +115,19 @@ bool SqlFile::openInMemory(std::string_view tag, std::string& error) {
 bool SqlFile::step(std::string_view sql, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows,
                    std::string& error) {
     if (!db_) {
-        error = tag_ + ": the database is not open";
+        error = (shownAs_.empty() ? tag_ : shownAs_) + ": the database is not open";
         return false;
     }
     if (params.empty() && !rows) {
         char* err = nullptr;
         const int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &err);
-        if (rc != SQLITE_OK) error = tag_ + ": " + (err ? err : sqlite3_errstr(rc));
+        if (rc != SQLITE_OK) error = shownAs_ + ": " + (err ? err : sqlite3_errstr(rc));
         sqlite3_free(err);
         return rc == SQLITE_OK;
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        error = tag_ + ": " + sqlite3_errmsg(db_);
+        error = shownAs_ + ": " + sqlite3_errmsg(db_);
         return false;
     }
     for (size_t i = 0; i < params.size(); ++i) {
@@ -130,7 +166,7 @@ bool SqlFile::step(std::string_view sql, const std::vector<SqlValue>& params, st
         }
         rows->push_back(std::move(row));
     }
-    if (rc != SQLITE_DONE) error = tag_ + ": " + sqlite3_errmsg(db_);
+    if (rc != SQLITE_DONE) error = shownAs_ + ": " + sqlite3_errmsg(db_);
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
 }

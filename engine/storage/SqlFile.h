@@ -7,7 +7,9 @@
 //   auto rows = db.query("SELECT a, b FROM t ORDER BY a", {}, error);
 //
 // A file SQLite reads as damaged is moved aside (<name>.damaged-<date-time>) with a warning and a
-// new one is made; a file that cannot be opened leaves the object closed. One thread at a time.
+// new one is made; a file that can be read but not written is copied into memory with a warning
+// (what changes stays there); a file that cannot be opened leaves the object closed. Every error
+// names the file. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,8 @@ class SqlFile {
     bool openInMemory(std::string_view tag, std::string& error);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // How errors name the database: its path, or the tag of one in memory.
+    const std::string& shownAs() const { return shownAs_; }
 
     // Runs statements that return no rows; with parameters, one statement.
     bool run(std::string_view sql, const std::vector<SqlValue>& params, std::string& error);
@@ -54,9 +58,12 @@ class SqlFile {
     bool step(std::string_view sql, const std::vector<SqlValue>& params, std::vector<SqlRow>* rows,
               std::string& error);
     bool tryOpen(const std::filesystem::path& path, std::string& error, bool& damaged);
+    // Replaces the open, read-only file by a copy of it in memory.
+    bool copyIntoMemory(std::string& error);
 
     sqlite3* db_ = nullptr;
     std::string tag_;
+    std::string shownAs_;
 };
 
 }  // namespace engine::storage

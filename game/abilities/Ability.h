@@ -7,7 +7,8 @@
 //    "ShouldSpawnMultiple": true, "NumberOfProjectiles": 3, "spreadOffset": [0.9, 0, 0],
 //    "ExtraForce": 0}
 //
-// A field left out keeps the default below; a field the record does not have is refused.
+// Name, Icon and Uses must be set; another field left out keeps the default below. A field the
+// record does not have is refused.
 #pragma once
 
 #include <memory>

@@ -9,6 +9,7 @@
 
 #include "engine/core/JsonFile.h"
 #include "engine/core/Scene.h"
+#include "game/stage/NoOfBalls.h"
 
 namespace game::abilities {
 
@@ -111,10 +112,24 @@ Ability parseAbility(const std::string& assetName, const Json& j, const std::str
             where.fail("an ability record has no such field");
         }
     }
+    if (a.AlternativeProjectile && engine::scene::rootHas(a.AlternativeProjectile, NoOfBalls::staticType())) {
+        // A level or boss template: each armed shot would drop a whole level's obstacles.
+        where.field = "AlternativeProjectile";
+        where.fail(
+            "'" + a.AlternativeProjectile.name +
+            "' is a level template (it has NoOfBalls); expected a projectile such as abilities/heavyBall");
+    }
     if (a.OnlyShootAlternative && !a.AlternativeProjectile) {
         where.field = "OnlyShootAlternative";
         where.fail("set without an AlternativeProjectile: the shot would fire nothing");
     }
+    // Without these the ability shows no name or icon on its badge and glow, and its shot count is
+    // a guess; the other fields have a default that means "no change to the shot".
+    for (const char* key : {"Name", "Icon", "Uses"})
+        if (!j.contains(key) || j[key].is_null()) {
+            where.field = key;
+            where.fail("missing: every ability record sets Name, Icon and Uses");
+        }
     return a;
 }
 

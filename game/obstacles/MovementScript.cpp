@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -22,7 +24,12 @@ TUMBRELIX_DESCRIBE(MovementScript) {
     t.field("moveXVal", &MovementScript::moveXVal);
     t.field("moveYVal", &MovementScript::moveYVal);
     t.field("moveZVal", &MovementScript::moveZVal);
-    t.field("moveTime", &MovementScript::moveTime);
+    t.field("moveTime", &MovementScript::moveTime).check([](const MovementScript& m, engine::LoadContext& c) {
+        // 0 is a jump a frame; a sliver of a second would be thousands of legs in every frame.
+        if (m.moveTime != 0.f && !(m.moveTime >= platform::TweenPlan::kMinLegSeconds))
+            c.fail(fmt::format("expected 0 or a number of seconds from {} up, found {}",
+                               platform::TweenPlan::kMinLegSeconds, m.moveTime));
+    });
     t.field("rot", &MovementScript::rot);
 }
 

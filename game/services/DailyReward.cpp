@@ -101,8 +101,8 @@ void DailyReward::GetNextRewardTime() {
     if (auto t = platform::fromBinary(secure.getLong(nextRewardTimeLabel, 0), error))
         nextRewardTime = *t;
     else
-        engine::log::warn("DailyReward: the stored '{}' cannot be read ({}); the reward is due now",
-                          nextRewardTimeLabel, error);
+        engine::log::warn("DailyReward: the stored '{}' in {} cannot be read ({}); the reward is due now",
+                          nextRewardTimeLabel, secure.path().string(), error);
 }
 
 void DailyReward::SetNextRewardTime() {

@@ -26,7 +26,12 @@ std::optional<DateTime> fromBinary(int64_t value, std::string& error) {
     int64_t ticks = int64_t(bits & kTicksMask);
     if (kind != DateTimeKind::Local) {
         if (ticks > DateTime::kMaxTicks) {
-            error = fmt::format("the date-time value {} is past the year 9999", value);
+            // A negative number (such as -1) has both kind bits set: it is no date at all, not a
+            // far future one.
+            error = value < 0 ? fmt::format(
+                                    "the value {} is not a date-time (a negative number, both kind bits set)",
+                                    value)
+                              : fmt::format("the date-time value {} is past the year 9999", value);
             return std::nullopt;
         }
         return DateTime(ticks, kind);

@@ -11,11 +11,29 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS scores(board TEXT NOT NULL, player TEXT NOT NULL, name TEXT NOT NULL, "
     "score INTEGER NOT NULL, PRIMARY KEY(board, player));";
+
+// A table of that name from something else would fail every statement later with a message about
+// a column; say at once what is wrong with the file instead.
+bool hasOurColumns(SqlFile& db, std::string& error) {
+    auto rows = db.query("SELECT name FROM pragma_table_info('scores')", {}, error);
+    if (!rows) return false;
+    for (const char* column : {"board", "player", "name", "score"}) {
+        bool found = false;
+        for (auto& r : *rows) found = found || SqlFile::text(r[0]) == column;
+        if (!found) {
+            error = db.shownAs() + ": its table 'scores' has no column '" + column +
+                    "', so it is not a leaderboard of this game (move it away to start a new one)";
+            return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 LocalBoard::LocalBoard(const std::filesystem::path& dataDir) {
     std::string error;
-    if (!db_.open(dataDir / kFileName, "leaderboard", error) || !db_.run(kSchema, error)) {
+    if (!db_.open(dataDir / kFileName, "leaderboard", error) || !db_.run(kSchema, error) ||
+        !hasOurColumns(db_, error)) {
         engine::log::warn("local leaderboard: {}; this run keeps its scores in memory", error);
         std::string memError;
         if (!db_.openInMemory("leaderboard", memError) || !db_.run(kSchema, memError))

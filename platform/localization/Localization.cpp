@@ -1,5 +1,6 @@
 #include "platform/localization/Localization.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -87,6 +88,13 @@ bool Localization::load(const std::filesystem::path& file, std::string& error) {
             terms[term][lang] = text.get<std::string>();
         }
     }
+    // Loaded all the same: the text falls back to another language, which beats the bare term.
+    for (auto& [term, byLang] : terms) {
+        std::string missing;
+        for (auto& lang : langs)
+            if (!byLang.count(lang)) missing += (missing.empty() ? "" : ", ") + lang;
+        if (!missing.empty()) engine::log::warn("{}: term '{}': no translation in {}", shown, term, missing);
+    }
     languages_ = std::move(langs);
     terms_ = std::move(terms);
     if (std::find(languages_.begin(), languages_.end(), current_) == languages_.end())
@@ -100,10 +108,24 @@ std::string Localization::translate(const std::string& term) const {
         if (warned_.insert(term).second) engine::log::warn("no translation for the term '{}'", term);
         return term;
     }
-    if (auto t = it->second.find(current_); t != it->second.end()) return t->second;
-    if (!languages_.empty())
-        if (auto t = it->second.find(languages_[0]); t != it->second.end()) return t->second;
-    return term;
+    const auto& byLang = it->second;
+    if (auto t = byLang.find(current_); t != byLang.end()) return t->second;
+    if (auto t = byLang.find(kFallbackLanguage); t != byLang.end()) return t->second;
+    for (auto& lang : languages_)
+        if (auto t = byLang.find(lang); t != byLang.end()) return t->second;
+    return term;  // a term with no translation at all
+}
+
+bool Localization::hasTranslation(const std::string& term, const std::string& language) const {
+    auto it = terms_.find(term);
+    return it != terms_.end() && it->second.count(language) > 0;
+}
+
+std::vector<std::string> Localization::terms() const {
+    std::vector<std::string> out;
+    out.reserve(terms_.size());
+    for (auto& [term, byLang] : terms_) out.push_back(term);
+    return out;
 }
 
 std::string Localization::applyParameters(const std::string& text,

@@ -24,10 +24,17 @@ class Localization {
     bool load(const std::filesystem::path& file, std::string& error);
     bool loaded() const { return !languages_.empty(); }
 
+    // The language a term missing in another is shown in (when the file has it; else its first).
+    static constexpr const char* kFallbackLanguage = "English";
+
     // The translation of `term` in the current language; a term it does not know comes back as
-    // itself, with one warning per term. A term without this language falls back to the first.
+    // itself, with one warning per term. A term without this language shows its English text (or
+    // the first language the term has), never the bare term.
     std::string translate(const std::string& term) const;
     bool hasTerm(const std::string& term) const { return terms_.count(term) > 0; }
+    bool hasTranslation(const std::string& term, const std::string& language) const;
+    // Every term of the file, sorted.
+    std::vector<std::string> terms() const;
     // Puts each parameter's value at its "{[name]}" marks. With localizeValues, a value that is
     // itself a term is replaced by its translation.
     std::string applyParameters(const std::string& text, const std::map<std::string, std::string>& params,

@@ -22,9 +22,15 @@ TweenId Tweens::moveAlongOwnAxis(engine::GameObject& object, const TweenPlan& pl
                           plan.axis, plan.distance, plan.legSeconds, plan.legs);
         return 0;
     }
+    TweenPlan kept = plan;
+    if (plan.legSeconds > 0.f && plan.legSeconds < TweenPlan::kMinLegSeconds) {
+        engine::log::warn("tween on '{}': a leg of {} s is too short; it runs at {} s", object.name(),
+                          plan.legSeconds, TweenPlan::kMinLegSeconds);
+        kept.legSeconds = TweenPlan::kMinLegSeconds;
+    }
     Vec3 axis(0.f);
     axis[plan.axis] = 1.f;
-    Tween t{nextId_++, &object, object.transform().localRotation() * axis, plan};
+    Tween t{nextId_++, &object, object.transform().localRotation() * axis, kept};
     tweens_.push_back(t);
     return t.id;
 }

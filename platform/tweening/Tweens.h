@@ -22,8 +22,11 @@ enum class Loop {
 
 struct TweenPlan {
     static constexpr int kEndless = -1;
-    int axis = 0;            // the object's own X (0), Y (1) or Z (2), as it points when the tween starts
-    float distance = 0.f;    // along that axis, in the parent's units
+    int axis = 0;          // the object's own X (0), Y (1) or Z (2), as it points when the tween starts
+    float distance = 0.f;  // along that axis, in the parent's units
+    // A shorter leg than this runs at this length: the eye cannot follow it, and a frame would run
+    // a leg for every sliver of its time (1e-30 s legs made one frame run 10^28 of them).
+    static constexpr float kMinLegSeconds = 0.01f;
     float legSeconds = 1.f;  // one leg; 0 or less jumps to the leg's end at once
     Ease ease = Ease::Linear;
     Loop loop = Loop::Restart;

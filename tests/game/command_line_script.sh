@@ -35,6 +35,9 @@ done <<EOF_CASES
 --validate runs on its own; it does not take --script|--validate --script -
 --script needs a file, not the folder|--script $data
 --window needs a size from 64x64 to 8192x8192|--window 10x10
+--templates needs template names separated by commas|--validate --templates ""
+--templates needs template names separated by commas|--validate --templates level01,,level02
+--templates needs template names separated by commas|--validate --templates level01,
 no assets folder at|--assets $data/none
 unknown option '\x1b[31m'|--window 540x960 $'\e[31m'
 (cut, 100002 bytes in all)|--$long

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -49,17 +51,60 @@ Localization gameTerms() {
 
 }  // namespace
 
+// What the fallback hides from a player must not hide from us: every term of the file in each of
+// the six languages, and every term the game scene's texts name in the file.
 TEST(Localization, EveryGameTermHasEveryLanguage) {
     Localization l = gameTerms();
     ASSERT_EQ(l.languages().size(), 6u);
-    for (const char* term : {"Best Score", "LEVEL", "Score", "Extra Balls", "Balance", "Earned Bomb",
-                             "Earned Balls", "Duplicated Bonus Bomb", "Duplicated Bonus Balls", "NO BALLS"}) {
-        ASSERT_TRUE(l.hasTerm(term)) << term;
+    const std::vector<std::string> terms = l.terms();
+    EXPECT_GT(terms.size(), 50u);
+    for (const std::string& term : terms)
         for (auto& lang : l.languages()) {
+            EXPECT_TRUE(l.hasTranslation(term, lang)) << term << " has no " << lang;
             ASSERT_TRUE(l.setLanguage(lang));
             EXPECT_NE(l.translate(term), "") << term << " in " << lang;
         }
-    }
+    std::vector<std::string> named;
+    std::function<void(const Json&)> walk = [&](const Json& j) {
+        if (j.is_object() && j.value("type", "") == "LocalizedText" && j.contains("term"))
+            named.push_back(j["term"].get<std::string>());
+        if (j.is_structured())
+            for (auto& v : j) walk(v);
+    };
+    walk(readJsonFile(std::filesystem::path(TUMBRELIX_ASSET_DIR) / "scenes" / "game.json", "game.json"));
+    EXPECT_GT(named.size(), 10u);
+    for (const std::string& term : named) EXPECT_TRUE(l.hasTerm(term)) << "the scene names '" << term << "'";
+}
+
+// A translator's file that lacks a language for a term: English fills in, whatever the order of the
+// file's languages; a term only another language has shows that one. The loader names each gap.
+TEST(Localization, ATermMissingInALanguageShowsTheEnglishText) {
+    auto file = std::filesystem::temp_directory_path() / "tumbrelix-terms-gaps.json";
+    std::ofstream(file) << R"({"languages": ["Spanish", "English", "German"], "terms": {
+        "LEVEL": {"Spanish": "NIVEL {[level]}", "English": "LEVEL {[level]}"},
+        "Only": {"Spanish": "SOLO"}}})";
+    std::vector<std::string> warnings;
+    log::setSink([&](LogLevel lv, std::string_view text) {
+        if (lv == LogLevel::Warning) warnings.emplace_back(text);
+    });
+    Localization l;
+    std::string error;
+    ASSERT_TRUE(l.load(file, error)) << error;
+    ASSERT_TRUE(l.setLanguage("German"));
+    struct Case {
+        const char* term;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"LEVEL", "LEVEL {[level]}"}, Case{"Only", "SOLO"}})
+        EXPECT_EQ(l.translate(c.term), c.shown) << c.term;
+    ASSERT_TRUE(l.setLanguage("English"));
+    EXPECT_EQ(l.translate("Only"), "SOLO");
+    EXPECT_FALSE(l.hasTranslation("LEVEL", "German"));
+    log::setSink(nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "tumbrelix-terms-gaps.json: term 'LEVEL': no translation in German",
+                            "tumbrelix-terms-gaps.json: term 'Only': no translation in English, German"}));
+    std::filesystem::remove(file);
 }
 
 TEST(Localization, ParametersAndLocalizedValues) {

@@ -58,6 +58,17 @@ TEST(Tweens, LegsLoopsAndEasingsPutTheObjectWhereTheyShould) {
          4.f * (1.f - std::cos(0.785398f)),
          true},
         {"a leg of no time jumps", {0, 4.f, 0.f, Ease::Linear, Loop::Restart, 1}, 1, 4.f, false},
+        // Runs at the shortest leg: 0.1 s is ten legs, back where it began (and one frame ends).
+        {"a sliver of a leg runs at the floor",
+         {0, 4.f, 1e-30f, Ease::Linear, Loop::PingPong, TweenPlan::kEndless},
+         1,
+         0.f,
+         true},
+        {"the floor still ends a count of legs",
+         {0, 4.f, 1e-30f, Ease::Linear, Loop::PingPong, 3},
+         1,
+         4.f,
+         false},
     };
     for (const Case& c : cases) {
         World w;

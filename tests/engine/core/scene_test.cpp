@@ -298,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers: out of range for the type or for the field, never wrapped or cut.
         BadFile{"huge",
                 "{\"objects\": [\n  {\"name\": \"A\", \"position\": [0, 1e400, 0]}]}",
-                {"tumbrelix-bad-huge.json", "line 2, column 33", "1e400 is out of range"}},
+                {"tumbrelix-bad-huge.json", "line 2, column 33", "field 'objects[0].position[1]'",
+                 "1e400 is out of range"}},
         BadFile{"wraps",
                 R"({"objects":[{"name":"A","components":[{"type":"Settings","count":1000000000000}]}]})",
                 {"field 'count'", "a whole number from -2147483648 to 2147483647, found 1000000000000"}},
@@ -333,6 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"field 'spawn'", "bad template 'loop'", "contains itself"}},
         BadFile{"fieldtemplatejson",
                 R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":"bad/huge"}]}]})",
-                {"field 'spawn'", "templates/bad/huge.json", "line 2", "1e400 is out of range"}},
+                {"field 'spawn'", "templates/bad/huge.json", "line 2", "field 'components[0].count'",
+                 "1e400 is out of range"}},
         BadFile{"shape", R"({"things":[]})", {"{\"objects\""}}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -57,6 +57,17 @@ TEST(AbilityRecords, BadDataNamesTheFileTheRecordAndTheField) {
         {R"({"AlternativeProjectile": "abilities/none"})", "field 'AlternativeProjectile': missing template"},
         {R"({"OnlyShootAlternative": true})",
          "field 'OnlyShootAlternative': set without an AlternativeProjectile"},
+        // A shot that spawned a level would drop all its obstacles in front of the cannon.
+        {R"({"AlternativeProjectile": "levels/level01"})",
+         "field 'AlternativeProjectile': 'levels/level01' is a level template"},
+        {R"({"AlternativeProjectile": "bosses/boss01"})",
+         "field 'AlternativeProjectile': 'bosses/boss01' is a level template"},
+        {R"({"Name": "A", "Icon": "abilityHeavy", "Uses": 2, "ExtraForce": 1e400})",
+         "abilities/Bad.json: line 1, column 64: field 'ExtraForce': the number 1e400 is out of range"},
+        {R"({})", "abilities/Bad.json: object 'Bad': field 'Name': missing"},
+        {R"({"Name": "A", "Uses": 2})", "field 'Icon': missing"},
+        {R"({"Name": "A", "Icon": null, "Uses": 2})", "field 'Icon': missing"},
+        {R"({"Name": "A", "Icon": "abilityHeavy"})", "field 'Uses': missing"},
         {R"({"Rarityy": 5})", "field 'Rarityy': an ability record has no such field"},
         {R"({"spreadOffset": [1, 2]})", "field 'spreadOffset': expected an array of 3 numbers"},
         {R"([1, 2])", "abilities/Bad.json: object 'Bad': expected a record"},
@@ -80,11 +91,14 @@ TEST(AbilityRecords, AListWithABadRecordSaysWhichEntryAndWhy) {
     const fs::path root = fs::temp_directory_path() / ("tumbrelix-abilities-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "abilities");
-    std::ofstream(root / "abilities" / "Good.json") << R"({"Name": "Good", "Uses": 2})";
+    std::ofstream(root / "abilities" / "Good.json")
+        << R"({"Name": "Good", "Icon": "abilityHeavy", "Uses": 2})";
     std::ofstream(root / "abilities" / "Broken.json") << R"({"Uses": 2,})";
     std::ofstream(root / "abilities" / "List.json") << R"({"Abilities": ["Good", "Broken"]})";
     std::ofstream(root / "abilities" / "Gap.json") << R"({"Abilities": ["Good", "Missing"]})";
     std::ofstream(root / "abilities" / "Shape.json") << R"({"Abilites": []})";
+    fs::create_directories(root / "abilities" / "Folder.json");
+    std::ofstream(root / "abilities" / "Odd.json") << R"({"Abilities": ["Good", "Folder"]})";
     engine::assets::setRoot(root);
 
     std::string error;
@@ -97,6 +111,10 @@ TEST(AbilityRecords, AListWithABadRecordSaysWhichEntryAndWhy) {
     EXPECT_NE(
         error.find("field 'Abilities[1]': bad ability 'Missing' (abilities/Missing.json: no such file)"),
         std::string::npos)
+        << error;
+    EXPECT_FALSE(abilities::findAbilityList("Odd", error));
+    EXPECT_NE(error.find("bad ability 'Folder' (abilities/Folder.json: a folder, not a file)"),
+              std::string::npos)
         << error;
     EXPECT_FALSE(abilities::findAbilityList("Shape", error));
     EXPECT_NE(error.find("field 'Abilites': an ability list has no such field"), std::string::npos) << error;

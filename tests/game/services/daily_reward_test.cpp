@@ -2,6 +2,10 @@
 // bonus, and the clock-tamper guard, with the device's clock in the test's hands.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "platform/clock/ClockTamperWatch.h"
 #include "platform/clock/DateTimeBinary.h"
@@ -53,6 +57,25 @@ TEST_F(Services, AMomentEqualToNowIsNotYetDue) {
     wall += 1ms;
     frames(1);
     EXPECT_TRUE(isDue(reward()));
+}
+
+// -1, the "none" some writer might store, is said to be no date, naming the store it was found in.
+TEST_F(Services, AStoredTimeThatIsNoDateMakesTheRewardDueNamingTheStore) {
+    secure().setLong("nextRewardTime", -1);
+    std::vector<std::string> warnings;
+    engine::log::setSink([&](engine::LogLevel lv, std::string_view text) {
+        if (lv == engine::LogLevel::Warning) warnings.emplace_back(text);
+    });
+    launch();
+    frames(1);
+    engine::log::setSink(nullptr);
+    wall += 1ms;  // due from the moment it was read, as an unset time is
+    frames(1);
+    EXPECT_TRUE(isDue(reward()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "DailyReward: the stored 'nextRewardTime' in " + secure().path().string() +
+                               " cannot be read (the value -1 is not a date-time (a negative number, both "
+                               "kind bits set)); the reward is due now");
 }
 
 TEST_F(Services, OpenedAtTenTheNextFrameShowsTheFullWaitAndNoonMakesItDueAgain) {

@@ -122,6 +122,9 @@ TEST(DateTimeBinary, OtherKindsComeBackAsRawTicks) {
     EXPECT_NE(error.find("9999"), std::string::npos) << error;
     EXPECT_FALSE(fromBinary(int64_t(kLocalMark | uint64_t(DateTime::kMaxTicks)), error))
         << "past 9999 in Berlin";
+    // -1, a stand-in for "none" that some other writer might store, is no date, not a far one.
+    EXPECT_FALSE(fromBinary(-1, error));
+    EXPECT_EQ(error, "the value -1 is not a date-time (a negative number, both kind bits set)");
 }
 
 TEST(Clock, ARestartInAnotherZoneKeepsTheSameInstant) {

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/storage/SqlFile.h"
 
 #include "platform/gameservices/LocalBoard.h"
 #include "platform/gameservices/PlayerAccount.h"
@@ -29,6 +34,31 @@ TEST(LocalBoard, ADamagedFileIsMovedAsideAndANewBoardStarts) {
     platform::LocalBoard board(dir.path());
     EXPECT_TRUE(board.post("Top Score", "a", "Al", 3));
     EXPECT_EQ(board.page("Top Score", "a", 10).top.size(), 1u);
+}
+
+// A file of another program's, with a table of the same name: said once, at start, naming the file.
+TEST(LocalBoard, AFileOfAnotherShapeIsNamedAndThisRunKeepsItsScoresInMemory) {
+    services::test::TemporaryFolder dir;
+    const auto file = dir.path() / platform::LocalBoard::kFileName;
+    {
+        engine::storage::SqlFile other;
+        std::string error;
+        ASSERT_TRUE(other.open(file, "other", error)) << error;
+        ASSERT_TRUE(other.run("CREATE TABLE scores(who TEXT, points INTEGER)", error)) << error;
+    }
+    std::vector<std::string> warnings;
+    engine::log::setSink([&](engine::LogLevel lv, std::string_view text) {
+        if (lv >= engine::LogLevel::Warning) warnings.emplace_back(text);
+    });
+    platform::LocalBoard board(dir.path());
+    EXPECT_TRUE(board.post("Top Score", "a", "Al", 3));
+    EXPECT_EQ(board.page("Top Score", "a", 10).top.size(), 1u);
+    engine::log::setSink(nullptr);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(file.string() + ": its table 'scores' has no column 'board'"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("keeps its scores in memory"), std::string::npos) << warnings[0];
 }
 
 TEST(PlayerAccount, HexRoundTripsThroughNumberPartsAndBadTextIsRefused) {
