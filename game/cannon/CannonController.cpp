@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
+#include "game/stage/CounterRanges.h"
 
 namespace game {
 
@@ -71,7 +72,7 @@ void CannonController::start() {
     aS = gameObject().getComponent<engine::audio::AudioSource>();
     GetCaster();
     UpdateCannon();
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
 }
 
 void CannonController::BallsReduce() {
@@ -80,11 +81,11 @@ void CannonController::BallsReduce() {
 }
 
 void CannonController::AddBalls(int add) {
-    NumShoots += add;
+    NumShoots = engine::saturatingAdd(NumShoots, add);
 }
 
 void CannonController::AddExtraBalls(int add) {
-    NumExtraShoots += add;
+    NumExtraShoots = engine::saturatingAdd(NumExtraShoots, add);
 }
 
 void CannonController::UpdateCannon() {
@@ -275,7 +276,7 @@ void CannonController::HitBoom() {
         engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
     }
     auto& secure = stores().secure();
-    secure.setInt("IAPBomb", secure.getInt("IAPBomb", 0) - 1);
+    secure.setInt("IAPBomb", counters::kCount.add(secure.getInt("IAPBomb", 0, counters::kCount), -1));
     engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
     if (boomButton) boomButton->interactable = secure.getInt("IAPBomb", 0) > 0;
     startRoutine(HitBoomDelay());

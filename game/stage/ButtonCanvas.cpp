@@ -16,6 +16,7 @@
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/stage/CounterRanges.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/rating/RatePrompt.h"
@@ -170,18 +171,21 @@ void ButtonCanvas::start() {
     auto& secure = stores().secure();
     int stored = secure.getInt("LevelSet", 0);
     if (stored < 1) {
+        if (secure.hasKey("LevelSet"))
+            engine::log::warn("ButtonCanvas: the stored 'LevelSet' {} is not a level; level 1 is stored",
+                              stored);
         secure.setInt("LevelSet", 1);
         currentLevel = 1;
     } else {
         currentLevel = stored;
     }
-    score = secure.getInt("Score", 0);
+    score = secure.getInt("Score", 0, counters::kCount);
     if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
 }
 
 void ButtonCanvas::CheckAppOpenCount() {
     auto& plain = stores().plain();
-    launchCount = plain.getInt("TimesLaunched", 0) + 1;
+    launchCount = counters::kCount.add(plain.getInt("TimesLaunched", 0, counters::kCount), 1);
     plain.setInt("TimesLaunched", launchCount);
 }
 
@@ -252,11 +256,12 @@ void ButtonCanvas::Initialize() {
         if (currentLevel == 1 && currentsubLevel == 1)
             player->NumShoots = n;
         else
-            player->NumShoots = stores().secure().getInt("IAPBalls", 0) + n;
+            player->NumShoots =
+                engine::saturatingAdd(stores().secure().getInt("IAPBalls", 0, counters::kCount), n);
         player->AddExtraBalls(extraBallsToAdd);
     }
     extraBallsToAdd = 0;
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
     // Abilities go on the new sub-level's obstacles once they are all there.
     if (auto* abilities = world().findObjectOfType<AbilityManager>()) abilities->HandleAbilityAtRoundStart();
     initialized = true;
@@ -329,7 +334,7 @@ void ButtonCanvas::PostLose() {
     SetScore();
     SetIAPBalls();
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
 }
 
 void ButtonCanvas::SetIAPBalls() {
@@ -337,14 +342,15 @@ void ButtonCanvas::SetIAPBalls() {
     if (!player) return;
     int n = templateBalls();
     auto& secure = stores().secure();
-    int b = secure.getInt("IAPBalls", 0);
-    int shot = b + n - player->NumShoots;
-    if (shot >= n) secure.setInt("IAPBalls", b - (shot - n));
+    int b = secure.getInt("IAPBalls", 0, counters::kCount);
+    // In 64 bits: a balance near the int's limit plus the allowance would overflow.
+    int64_t shot = int64_t(b) + n - player->NumShoots;
+    if (shot >= n) secure.setInt("IAPBalls", counters::kCount.clamp(b - (shot - n)));
 }
 
 void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
-    currentLevel += 1;
+    currentLevel = counters::kLevel.add(currentLevel, 1);
     if (player) player->NumExtraShoots = 0;
     stores().secure().setInt("LevelSet", currentLevel);
 }
@@ -366,9 +372,9 @@ void ButtonCanvas::Restart() {
 // The best score follows the score up at once: a player who keeps winning would otherwise see a
 // best below his current score until he first loses.
 void ButtonCanvas::AddScore() {
-    score += 1;
+    score = counters::kCount.add(score, 1);
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
 }
 
 void ButtonCanvas::SetScore() {
