@@ -92,8 +92,20 @@ void CannonController::UpdateCannon() {
     for (auto& c : cannons)
         if (c) c->setActive(false);
     auto& secure = stores().secure();
-    if (!secure.hasKey("SelectedCannon") || secure.getInt("SelectedCannon", 0) <= 0)
+    // Entry 0 of the models is never shown, so the numbers run from 1 to the last entry. A number past
+    // them (a save from a build with more cannons, or changed by hand) would leave a cannon that shows
+    // nothing and never fires: it is repaired like one of 0 or less.
+    const int count = cannons.empty() ? 0 : int(cannons.size()) - 1;
+    const bool stored = secure.hasKey("SelectedCannon");
+    const int chosen = secure.getInt("SelectedCannon", 0);
+    if (!stored || chosen <= 0 || (count > 0 && chosen > count)) {
+        if (stored)
+            engine::log::warn(
+                "CannonController: the stored 'SelectedCannon' {} is not a cannon (1 to {}); "
+                "cannon 1 is chosen",
+                chosen, count);
         secure.setInt("SelectedCannon", 1);
+    }
     int n = secure.getInt("SelectedCannon", 1);
     if (n < 0 || size_t(n) >= cannons.size() || !cannons[size_t(n)]) {
         engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n,
