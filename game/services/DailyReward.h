@@ -102,7 +102,7 @@ class DailyReward : public engine::Component {
     void OnClockTampered();
 
   private:
-    int _timer = 2073600;  // kept for the scene; read by nothing
+    [[maybe_unused]] int _timer = 2073600;  // kept for the scene; read by nothing
     engine::Ref<CannonController> _player;
     engine::Ref<engine::audio::AudioSource> _notificationSound;
     int tamperListener_ = 0;
