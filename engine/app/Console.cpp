@@ -15,6 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/storage/KillAtWrite.h"
 #include "engine/storage/Stores.h"
 
 namespace engine::app {
@@ -257,6 +258,18 @@ bool Console::execute(const std::string& line, std::string& error) {
         error = "set needs pref:KEY or secure:KEY and a whole number (or true/false for secure), not '" +
                 key + " " + v + "'";
         return false;
+    }
+    if (cmd == "kill-at-write") {
+        // QA: what a kill between two writes leaves on disk
+        long n = 0;
+        if (!want(1, "kill-at-write N")) return false;
+        if (!number(args[0], n) || n < 1 || n > 1000000) {
+            error =
+                "kill-at-write needs a whole number of writes from 1 to 1000000, not " + quoteInput(args[0]);
+            return false;
+        }
+        storage::killAtWrite(int(n));
+        return true;
     }
     if (cmd == "quit") {
         if (!want(0, "quit")) return false;

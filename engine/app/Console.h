@@ -21,6 +21,8 @@
 //                       (modules add their own prefixes, such as visible:View)
 //   prefs               print both stores, decrypted, as one JSON line
 //   set pref:KEY N      store a value (also secure:KEY N, secure:KEY true|false), to prepare a state
+//   kill-at-write N     the process is killed just before the Nth write to a store from now on, to see
+//                       what a kill leaves on disk
 //   screenshot FILE     save a PNG of the window
 //   quit                end the run
 // Modules add commands of their own (addSetup). Blank lines and lines starting with '#' are skipped. An

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/KillAtWrite.h"
 
 namespace engine::storage::detail {
 namespace fs = std::filesystem;
@@ -264,6 +265,28 @@ bool Database::exec(std::string_view sql, std::string& why) {
     if (rc != SQLITE_OK) why = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     return rc == SQLITE_OK;
+}
+
+Transaction::Transaction(Database& db, std::string& why) : db_(db) {
+    open_ = db_.exec("BEGIN IMMEDIATE", why);
+}
+
+Transaction::~Transaction() {
+    // A failed commit may have ended the transaction already.
+    if (!open_ || !db_.handle() || sqlite3_get_autocommit(db_.handle())) return;
+    std::string why;
+    if (!db_.exec("ROLLBACK", why)) log::error("storage: cannot roll back a set of changes: {}", why);
+}
+
+bool Transaction::commit(std::string& why) {
+    if (!open_) {
+        why = "the changes were not begun";
+        return false;
+    }
+    beforeWrite();
+    if (!db_.exec("COMMIT", why)) return false;  // the destructor rolls back what is still open
+    open_ = false;
+    return true;
 }
 
 Statement Database::prepare(std::string_view sql) {

@@ -61,6 +61,26 @@ class StatementUse {
     sqlite3_stmt* stmt_;
 };
 
+class Database;
+
+// Writes made together: begun at once (BEGIN IMMEDIATE), so they are on disk all together after commit()
+// or, after a failure or a kill at any moment before it ends, not at all. Rolled back unless committed.
+class Transaction {
+  public:
+    // ok() tells whether it could begin; the reason is in `why` when not.
+    Transaction(Database& db, std::string& why);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    bool ok() const { return open_; }
+    bool commit(std::string& why);
+
+  private:
+    Database& db_;
+    bool open_ = false;
+};
+
 enum class OpenResult { Ok, Damaged, Failed };
 
 // Checks that an open database reads as a sound SQLite file and that its table `shape.name`, when there,

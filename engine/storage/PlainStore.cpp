@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/KillAtWrite.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
@@ -136,21 +137,34 @@ bool PlainStore::keepLastGoodCopy() {
 
 PlainStore::~PlainStore() = default;
 
-int PlainStore::getInt(std::string_view key, int def) const {
-    if (!checkKey(key)) return def;
+std::optional<int64_t> PlainStore::getInteger(std::string_view key) const {
+    if (!checkKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
-    if (!get_) return def;
+    if (!get_) return std::nullopt;
     detail::StatementUse use(get_);
     bindKey(use.get(), key);
     int rc = sqlite3_step(use.get());
     if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(use.get(), 0) != SQLITE_INTEGER) return def;
-        sqlite3_int64 v = sqlite3_column_int64(use.get(), 0);
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
-        return int(v);
+        if (sqlite3_column_type(use.get(), 0) != SQLITE_INTEGER) return std::nullopt;
+        return int64_t(sqlite3_column_int64(use.get(), 0));
     }
     if (rc != SQLITE_DONE) log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
-    return def;
+    return std::nullopt;
+}
+
+int PlainStore::getInt(std::string_view key, int def) const {
+    auto v = getInteger(key);
+    if (!v || *v < std::numeric_limits<int>::min() || *v > std::numeric_limits<int>::max()) return def;
+    return int(*v);
+}
+
+int PlainStore::getInt(std::string_view key, int def, IntRange range) const {
+    auto v = getInteger(key);
+    if (!v) return def;
+    if (range.contains(*v)) return int(*v);
+    const int held = range.clamp(*v);
+    log::warn("{}: '{}' holds {}, outside {} to {}; using {}", kTag, key, *v, range.min, range.max, held);
+    return held;
 }
 
 std::string PlainStore::getString(std::string_view key, std::string def) const {
@@ -207,6 +221,7 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
     else
         sqlite3_bind_text(use.get(), 2, textValue.data(), int(textValue.size()), SQLITE_STATIC);
     // Outside a transaction the statement is its own, committed (and synced) when step returns.
+    detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: could not save '{}': {}", kTag, key, db_.lastError());
         return false;
@@ -224,6 +239,7 @@ bool PlainStore::deleteKey(std::string_view key) {
     if (!delete_) return false;
     detail::StatementUse use(delete_);
     bindKey(use.get(), key);
+    detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: could not delete '{}': {}", kTag, key, db_.lastError());
         return false;

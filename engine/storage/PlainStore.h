@@ -1,13 +1,16 @@
 // The ordinary preferences store: integers and strings by name, in prefs.db in the data folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Saturating.h"
 #include "engine/storage/Database.h"
 #include "engine/storage/LastGoodCopy.h"
 
@@ -33,6 +36,9 @@ class PlainStore {
     ~PlainStore();
 
     int getInt(std::string_view key, int def) const;
+    // The stored int held to `range`: a value outside it (a file edited by hand, a number past the int's
+    // bounds) is clamped, with a warning naming the key. An absent key gives `def` as it is.
+    int getInt(std::string_view key, int def, IntRange range) const;
     bool setInt(std::string_view key, int value);
     std::string getString(std::string_view key, std::string def) const;
     bool setString(std::string_view key, std::string_view value);
@@ -53,6 +59,7 @@ class PlainStore {
 
   private:
     void open();
+    std::optional<int64_t> getInteger(std::string_view key) const;
     bool put(std::string_view key, const int* intValue, std::string_view textValue);
     std::string valueList() const;
 

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/KillAtWrite.h"
 #include "engine/storage/SecureSchema.h"
 
 namespace engine::storage {
@@ -255,13 +256,8 @@ std::optional<int64_t> ProtectedStore::get(std::string_view key, Type type) cons
     return v;
 }
 
-bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
-    if (!checkKey(key)) return false;
-    std::lock_guard lock(mutex_);
-    if (!put_ || !keys_) {
-        log::error("{}: a value was not saved: the store is not open", kTag);
-        return false;
-    }
+// With the lock held and the store open.
+bool ProtectedStore::writeRow(std::string_view key, Type type, int64_t value) {
     const Id rid = keys_->rowId(key);
     const auto name = keys_->sealName(rid, key);
     const auto sealed = keys_->sealValue(rid, type, value);
@@ -269,14 +265,69 @@ bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
     sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
     sqlite3_bind_blob(use.get(), 2, name.data(), int(name.size()), SQLITE_STATIC);
     sqlite3_bind_blob(use.get(), 3, sealed.data(), int(sealed.size()), SQLITE_STATIC);
-    // Outside a transaction the statement is its own, committed (and synced) when step returns.
+    detail::beforeWrite();
+    // Alone (not in a set of changes) the statement is its own transaction, committed and synced when step
+    // returns.
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
-        log::error("{}: a value could not be saved: {}", kTag, db_.lastError());
+        log::error("{}: '{}' could not be saved: {}", kTag, key, db_.lastError());
         return false;
     }
     warned_.erase(std::string(key));
+    return true;
+}
+
+bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
+    if (!checkKey(key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!put_ || !keys_) {
+        log::error("{}: a value was not saved: the store is not open", kTag);
+        return false;
+    }
+    if (!writeRow(key, type, value)) return false;
     if (!db_.onDisk()) {
         log::error("{}: a value is kept for this run only: {} is not open", kTag, path_.string());
+        return false;
+    }
+    return true;
+}
+
+ProtectedStore::Changes& ProtectedStore::Changes::setInt(std::string_view key, int value) {
+    list_.push_back({std::string(key), Type::Int, value});
+    return *this;
+}
+ProtectedStore::Changes& ProtectedStore::Changes::setBool(std::string_view key, bool value) {
+    list_.push_back({std::string(key), Type::Bool, value ? 1 : 0});
+    return *this;
+}
+ProtectedStore::Changes& ProtectedStore::Changes::setLong(std::string_view key, int64_t value) {
+    list_.push_back({std::string(key), Type::Long, value});
+    return *this;
+}
+
+bool ProtectedStore::commit(const Changes& changes) {
+    if (changes.empty()) return true;
+    for (const Changes::Change& c : changes.list_)
+        if (!checkKey(c.key)) return false;
+    std::lock_guard lock(mutex_);
+    if (!put_ || !keys_) {
+        log::error("{}: {} value(s) were not saved: the store is not open", kTag, changes.list_.size());
+        return false;
+    }
+    std::string why;
+    detail::Transaction tx(db_, why);
+    if (!tx.ok()) {
+        log::error("{}: {} value(s) could not be saved: {}", kTag, changes.list_.size(), why);
+        return false;
+    }
+    for (const Changes::Change& c : changes.list_)
+        if (!writeRow(c.key, c.type, c.value)) return false;  // rolled back: none of them is kept
+    if (!tx.commit(why)) {
+        log::error("{}: {} value(s) could not be saved: {}", kTag, changes.list_.size(), why);
+        return false;
+    }
+    if (!db_.onDisk()) {
+        log::error("{}: {} value(s) are kept for this run only: {} is not open", kTag, changes.list_.size(),
+                   path_.string());
         return false;
     }
     return true;
@@ -285,6 +336,16 @@ bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
 int ProtectedStore::getInt(std::string_view key, int def) const {
     auto v = get(key, Type::Int);
     return v ? int(*v) : def;
+}
+int ProtectedStore::getInt(std::string_view key, int def, IntRange range) const {
+    auto v = get(key, Type::Int);
+    if (!v) return def;
+    if (range.contains(*v)) return int(*v);
+    const int held = range.clamp(*v);
+    std::lock_guard lock(mutex_);
+    if (warned_.emplace(key).second)
+        log::warn("{}: '{}' holds {}, outside {} to {}; using {}", kTag, key, *v, range.min, range.max, held);
+    return held;
 }
 bool ProtectedStore::setInt(std::string_view key, int value) {
     return put(key, Type::Int, value);
@@ -332,6 +393,7 @@ bool ProtectedStore::deleteKey(std::string_view key) {
     const Id rid = keys_->rowId(key);
     detail::StatementUse use(delete_);
     sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: a value could not be deleted: {}", kTag, db_.lastError());
         return false;

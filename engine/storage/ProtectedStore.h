@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/core/Saturating.h"
 #include "engine/storage/Database.h"
 #include "engine/storage/KeyFile.h"
 #include "engine/storage/LastGoodCopy.h"
@@ -43,11 +44,36 @@ class ProtectedStore {
     // restored (or, without one, the store starts empty), with one warning saying which. A folder that cannot
     // be written is read into memory: the stored values are there, and sets hold for this run only (false).
     explicit ProtectedStore(const std::filesystem::path& dataDir);
+
+    enum class Type : uint8_t { Int = 1, Bool = 2, Long = 3 };
+
+    // Values for several keys that belong together (a balance and the flag that it was paid), saved by
+    // commit() in one transaction: after a kill at any moment either all of them are on disk or none.
+    class Changes {
+      public:
+        Changes& setInt(std::string_view key, int value);
+        Changes& setBool(std::string_view key, bool value);
+        Changes& setLong(std::string_view key, int64_t value);
+        bool empty() const { return list_.empty(); }
+
+      private:
+        friend class ProtectedStore;
+        struct Change {
+            std::string key;
+            Type type;
+            int64_t value;
+        };
+        std::vector<Change> list_;
+    };
     ProtectedStore(const ProtectedStore&) = delete;
     ProtectedStore& operator=(const ProtectedStore&) = delete;
     ~ProtectedStore();
 
     int getInt(std::string_view key, int def) const;
+    // The stored int held to `range`: a value outside it (a save changed by hand, or written by a build
+    // that let a counter wrap) is clamped, with one warning naming the key until it is next set. An absent
+    // or unreadable key gives `def` as it is.
+    int getInt(std::string_view key, int def, IntRange range) const;
     bool setInt(std::string_view key, int value);
     bool getBool(std::string_view key, bool def) const;
     bool setBool(std::string_view key, bool value);
@@ -57,6 +83,8 @@ class ProtectedStore {
     bool hasKey(std::string_view key) const;
     // True when the key is gone from disk (also when it was never there).
     bool deleteKey(std::string_view key);
+    // Saves every change of the set together, or (false, with an error logged) none of them.
+    bool commit(const Changes& changes);
     // Every readable key with its type and value, sorted by key, for the debug `prefs` command.
     std::vector<Entry> entries() const;
 
@@ -67,8 +95,6 @@ class ProtectedStore {
     bool savesToDisk() const { return db_.onDisk(); }
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& lastGoodCopyPath() const { return copy_.path(); }
-
-    enum class Type : uint8_t { Int = 1, Bool = 2, Long = 3 };
 
   private:
     struct Keys;
@@ -93,6 +119,7 @@ class ProtectedStore {
 
     std::optional<int64_t> get(std::string_view key, Type type) const;
     bool put(std::string_view key, Type type, int64_t value);
+    bool writeRow(std::string_view key, Type type, int64_t value);
     void warnUnreadable(std::string_view key, std::string_view what) const;
 
     std::filesystem::path path_;

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
+#include "game/stage/CounterRanges.h"
 
 namespace game {
 
@@ -74,7 +75,7 @@ void CannonController::start() {
     aS = gameObject().getComponent<engine::audio::AudioSource>();
     GetCaster();
     UpdateCannon();
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
 }
 
 void CannonController::BallsReduce() {
@@ -83,19 +84,31 @@ void CannonController::BallsReduce() {
 }
 
 void CannonController::AddBalls(int add) {
-    NumShoots += add;
+    NumShoots = engine::saturatingAdd(NumShoots, add);
 }
 
 void CannonController::AddExtraBalls(int add) {
-    NumExtraShoots += add;
+    NumExtraShoots = engine::saturatingAdd(NumExtraShoots, add);
 }
 
 void CannonController::UpdateCannon() {
     for (auto& c : cannons)
         if (c) c->setActive(false);
     auto& secure = stores().secure();
-    if (!secure.hasKey("SelectedCannon") || secure.getInt("SelectedCannon", 0) <= 0)
+    // Entry 0 of the models is never shown, so the numbers run from 1 to the last entry. A number past
+    // them (a save from a build with more cannons, or changed by hand) would leave a cannon that shows
+    // nothing and never fires: it is repaired like one of 0 or less.
+    const int count = cannons.empty() ? 0 : int(cannons.size()) - 1;
+    const bool stored = secure.hasKey("SelectedCannon");
+    const int chosen = secure.getInt("SelectedCannon", 0);
+    if (!stored || chosen <= 0 || (count > 0 && chosen > count)) {
+        if (stored)
+            engine::log::warn(
+                "CannonController: the stored 'SelectedCannon' {} is not a cannon (1 to {}); "
+                "cannon 1 is chosen",
+                chosen, count);
         secure.setInt("SelectedCannon", 1);
+    }
     int n = secure.getInt("SelectedCannon", 1);
     if (n < 0 || size_t(n) >= cannons.size() || !cannons[size_t(n)]) {
         engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n,
@@ -297,7 +310,7 @@ void CannonController::HitBoom() {
         engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
     }
     auto& secure = stores().secure();
-    secure.setInt("IAPBomb", secure.getInt("IAPBomb", 0) - 1);
+    secure.setInt("IAPBomb", counters::kCount.add(secure.getInt("IAPBomb", 0, counters::kCount), -1));
     engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
     if (boomButton) boomButton->interactable = secure.getInt("IAPBomb", 0) > 0;
     startRoutine(HitBoomDelay());

@@ -1,5 +1,7 @@
 #include "game/services/DailyReward.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -8,6 +10,7 @@
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/stage/ButtonCanvas.h"
+#include "game/stage/CounterRanges.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/ClockTamperCheck.h"
 #include "platform/clock/DateTimeBinary.h"
@@ -62,13 +65,13 @@ void DailyReward::setFirstTimeBonus(bool v) {
     stores().secure().setBool(FirstTimeBonusLabel, v);
 }
 int DailyReward::IAPBalls() const {
-    return stores().secure().getInt("IAPBalls", 0);
+    return stores().secure().getInt("IAPBalls", 0, counters::kCount);
 }
 void DailyReward::setIAPBalls(int v) {
     stores().secure().setInt("IAPBalls", v);
 }
 int DailyReward::IAPBomb() const {
-    return stores().secure().getInt("IAPBomb", 1);
+    return stores().secure().getInt("IAPBomb", 1, counters::kCount);
 }
 void DailyReward::setIAPBomb(int v) {
     stores().secure().setInt("IAPBomb", v);
@@ -105,9 +108,34 @@ void DailyReward::GetNextRewardTime() {
                           nextRewardTimeLabel, secure.path().string(), error);
 }
 
+// The new moment is stored with the reward's credit, in one commit (CreditReward): a kill in between
+// then leaves the reward still due rather than lost. Where the timer restarts without a credit it is
+// stored on its own (SaveNextRewardTime).
 void DailyReward::SetNextRewardTime() {
     nextRewardTime = platform::Clock::device().localNow() + kPeriod;
-    stores().secure().setLong(nextRewardTimeLabel, platform::toBinary(nextRewardTime));
+    nextRewardTimeUnsaved_ = true;
+}
+
+void DailyReward::addNextRewardTime(engine::storage::ProtectedStore::Changes& changes) {
+    if (!nextRewardTimeUnsaved_) return;
+    changes.setLong(nextRewardTimeLabel, platform::toBinary(nextRewardTime));
+    nextRewardTimeUnsaved_ = false;
+}
+
+void DailyReward::SaveNextRewardTime() {
+    engine::storage::ProtectedStore::Changes changes;
+    addNextRewardTime(changes);
+    stores().secure().commit(changes);
+}
+
+void DailyReward::CreditReward() {
+    engine::storage::ProtectedStore::Changes changes;
+    if (randomRewardValue == 1)
+        changes.setInt("IAPBomb", counters::kCount.add(IAPBomb(), 1));
+    else
+        changes.setInt("IAPBalls", counters::kCount.add(IAPBalls(), rndReward));
+    addNextRewardTime(changes);
+    stores().secure().commit(changes);
 }
 
 namespace {
@@ -180,12 +208,8 @@ void DailyReward::OpenRewardPanel() {
 }
 
 void DailyReward::CloseRewardPanel() {
-    if (randomRewardValue == 1) {
-        setIAPBomb(IAPBomb() + 1);
-        if (bombImg) bombImg->gameObject().setActive(false);
-    } else {
-        setIAPBalls(IAPBalls() + rndReward);
-    }
+    CreditReward();
+    if (randomRewardValue == 1 && bombImg) bombImg->gameObject().setActive(false);
     if (RewardPanel) RewardPanel->hide();
 }
 
@@ -194,6 +218,7 @@ void DailyReward::OnClockTampered() {
     if (RewardPanel) RewardPanel->hide();
     if (postRewardPanel) postRewardPanel->hide();
     SetNextRewardTime();
+    SaveNextRewardTime();
     if (cheatingDetectedView) cheatingDetectedView->show();
 }
 
@@ -203,13 +228,17 @@ void DailyReward::OnPlay() {
     if (!FirstTimeBonus() || stores().secure().getInt("LevelSet", 0) != 1) return;
     if (player) player->start_ = false;
     OpenFirstTimeBonusPanel();
-    setFirstTimeBonus(false);
 }
 
+// The bonus and the flag that it was given are one commit: a kill between them would pay it again at the
+// next start. It never takes a bomb away (a first reward may already have given one).
 void DailyReward::OpenFirstTimeBonusPanel() {
     if (firstTimeBonusPanel) firstTimeBonusPanel->show();
-    setIAPBomb(1);
-    setIAPBalls(IAPBalls() + 100);
+    engine::storage::ProtectedStore::Changes bonus;
+    bonus.setInt("IAPBomb", std::max(IAPBomb(), 1));
+    bonus.setInt("IAPBalls", counters::kCount.add(IAPBalls(), 100));
+    bonus.setBool(FirstTimeBonusLabel, false);
+    stores().secure().commit(bonus);
 }
 
 void DailyReward::CloseFirstTimeBonusPanel() {
@@ -234,6 +263,8 @@ void DailyReward::OnCloseApp() {
 
 void DailyReward::VideoForDailyReward() {
     if (AdsManager::ShowRewardedVideo()) return;
+    // Nothing is credited, and the timer is not given back.
+    SaveNextRewardTime();
     if (postRewardPanel) postRewardPanel->hide();
     if (RewardPanel) RewardPanel->hide();
 }
@@ -264,14 +295,13 @@ void DailyReward::OpenPostRewardPanel() {
         if (postRewardTEXT)
             postRewardTEXT->text =
                 LocalizationHelper::LocalizeParameterizedString("Duplicated Bonus Bomb", "Bomb", "1");
-        setIAPBomb(IAPBomb() + 1);
         if (postBombImg) postBombImg->gameObject().setActive(true);
     } else {
         if (postRewardTEXT)
             postRewardTEXT->text = LocalizationHelper::LocalizeParameterizedString(
                 "Duplicated Bonus Balls", "balls", std::to_string(rndReward));
-        setIAPBalls(IAPBalls() + rndReward);
     }
+    CreditReward();
 }
 
 void DailyReward::ClosePostRewardPanel() {

@@ -16,6 +16,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/storage/ProtectedStore.h"
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -91,7 +92,11 @@ class DailyReward : public engine::Component {
     void ClosePostRewardPanel();
 
     void GetNextRewardTime();
+    // Restarts the wait; the new moment is stored with the next credit, or by SaveNextRewardTime.
     void SetNextRewardTime();
+    void SaveNextRewardTime();
+    // The reward drawn (balls or bomb) credited once, in one commit with the restarted timer.
+    void CreditReward();
     void FindObjects();
     // The panels close, the timer restarts and the cheating view shows.
     void OnClockTampered();
@@ -101,6 +106,9 @@ class DailyReward : public engine::Component {
     engine::Ref<CannonController> _player;
     engine::Ref<engine::audio::AudioSource> _notificationSound;
     int tamperListener_ = 0;
+    // The timer restarted since it was last stored.
+    bool nextRewardTimeUnsaved_ = false;
+    void addNextRewardTime(engine::storage::ProtectedStore::Changes& changes);
 };
 
 }  // namespace game

@@ -17,6 +17,7 @@
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/stage/CounterRanges.h"
 #include "game/stage/NoOfBalls.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/rating/RatePrompt.h"
@@ -171,19 +172,22 @@ void ButtonCanvas::start() {
     auto& secure = stores().secure();
     int stored = secure.getInt("LevelSet", 0);
     if (stored < 1) {
+        if (secure.hasKey("LevelSet"))
+            engine::log::warn("ButtonCanvas: the stored 'LevelSet' {} is not a level; level 1 is stored",
+                              stored);
         secure.setInt("LevelSet", 1);
         currentLevel = 1;
     } else {
         currentLevel = stored;
     }
-    score = secure.getInt("Score", 0);
+    score = secure.getInt("Score", 0, counters::kCount);
     subLevelStartScore_ = levelStartScore_ = score;
     if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
 }
 
 void ButtonCanvas::CheckAppOpenCount() {
     auto& plain = stores().plain();
-    launchCount = plain.getInt("TimesLaunched", 0) + 1;
+    launchCount = counters::kCount.add(plain.getInt("TimesLaunched", 0, counters::kCount), 1);
     plain.setInt("TimesLaunched", launchCount);
 }
 
@@ -257,14 +261,14 @@ void ButtonCanvas::Initialize() {
         if (currentLevel == 1 && currentsubLevel == 1) {
             player->NumShoots = n;
         } else {
-            const int bonus = stores().secure().getInt("IAPBalls", 0);
-            player->NumShoots = bonus + n;
-            bonusInPlay_ = std::max(0, bonus);
+            const int bonus = stores().secure().getInt("IAPBalls", 0, counters::kCount);
+            player->NumShoots = engine::saturatingAdd(bonus, n);
+            bonusInPlay_ = bonus;
         }
         player->AddExtraBalls(extraBallsToAdd);
     }
     extraBallsToAdd = 0;
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0) > 0;
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
     // Abilities go on the new sub-level's obstacles once they are all there.
     if (auto* abilities = world().findObjectOfType<AbilityManager>()) abilities->HandleAbilityAtRoundStart();
     initialized = true;
@@ -345,7 +349,7 @@ void ButtonCanvas::PostLose() {
     SetScore();
     SetIAPBalls();
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
 }
 
 // The template's own balls are spent first, so of the balls left at most the bonus balls granted
@@ -359,12 +363,13 @@ void ButtonCanvas::SetIAPBalls() {
     bonusInPlay_ = kept;
     if (spent == 0) return;
     auto& secure = stores().secure();
-    secure.setInt("IAPBalls", std::max(0, secure.getInt("IAPBalls", 0) - spent));
+    secure.setInt("IAPBalls",
+                  counters::kCount.clamp(int64_t(secure.getInt("IAPBalls", 0, counters::kCount)) - spent));
 }
 
 void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
-    currentLevel += 1;
+    currentLevel = counters::kLevel.add(currentLevel, 1);
     if (player) player->NumExtraShoots = 0;
     stores().secure().setInt("LevelSet", currentLevel);
 }
@@ -386,9 +391,9 @@ void ButtonCanvas::Restart() {
 // The best score follows the score up at once: a player who keeps winning would otherwise see a
 // best below his current score until he first loses.
 void ButtonCanvas::AddScore() {
-    score += 1;
+    score = counters::kCount.add(score, 1);
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0) < score) secure.setInt("BestScore", score);
+    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
 }
 
 void ButtonCanvas::RewindScoreToSubLevelStart() {

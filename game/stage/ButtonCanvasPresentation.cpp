@@ -12,6 +12,7 @@
 #include "engine/storage/Stores.h"
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/stage/CounterRanges.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {
@@ -34,7 +35,7 @@ void ButtonCanvas::OpenMenu(int i) {
 // The best score rises with the score, so this may post on many frames in a row; the game
 // services coalesce those reports into one request.
 void ButtonCanvas::PostBestScore() {
-    const int best = stores().secure().getInt("BestScore", 0);
+    const int best = stores().secure().getInt("BestScore", 0, counters::kCount);
     if (lastScore < best && LeaderboardManager::leaderboardInstance)
         LeaderboardManager::leaderboardInstance->PostScore(best);
     lastScore = best;
@@ -48,11 +49,11 @@ void ButtonCanvas::TextUpdate() {
     auto& secure = stores().secure();
     if (scoreText) scoreText->text = std::to_string(score);
     if (levelFrom) levelFrom->text = std::to_string(currentLevel);
-    if (levelTo) levelTo->text = std::to_string(currentLevel + 1);
+    if (levelTo) levelTo->text = std::to_string(counters::kLevel.add(currentLevel, 1));
     PostBestScore();
     if (bestScoreText)
         bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
-            "Best Score", "score", std::to_string(secure.getInt("BestScore", 0)));
+            "Best Score", "score", std::to_string(secure.getInt("BestScore", 0, counters::kCount)));
     if (levelNoText)
         levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
             "LEVEL", "level", std::to_string(secure.getInt("LevelSet", 0)));

@@ -3,7 +3,10 @@
 // score never move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -158,5 +161,43 @@ TEST_F(CannonScreen, AnExtraBallStartsClearOfAnArmedShotsProjectiles) {
                 EXPECT_GE(apart, reach(balls[i]) + reach(balls[j]) + 0.05f)
                     << balls[i]->name() << " and " << balls[j]->name();
             }
+    }
+}
+
+// A stored number that is no cannon, past the last one or 0 or less, would leave a cannon with no
+// model that never fires: it is repaired to cannon 1 with a warning naming the key, and plays.
+TEST_F(CannonScreen, AStoredNumberThatIsNoCannonIsRepairedToTheFirstWithAWarning) {
+    for (int stored : {6, 2147483647, 0, -3}) {
+        SCOPED_TRACE(stored);
+        gametest::freshProcess({540, 960});
+        std::vector<std::string> warnings;
+        log::setSink([&](LogLevel l, std::string_view s) {
+            if (l == LogLevel::Warning) warnings.emplace_back(s);
+        });
+        stores->secure().setInt("SelectedCannon", stored);
+        stores->secure().setBool("FirstTimeBonus", false);
+        stores->plain().setInt("TimesLaunched", 10);  // no rate prompt in the way
+        launch();
+        frames(5);
+        log::setSink(nullptr);
+        EXPECT_EQ(stores->secure().getInt("SelectedCannon", 0), 1);
+        EXPECT_EQ(modelsShown(), std::vector<int>{1});
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [&](const std::string& w) {
+                                    return w.find("'SelectedCannon' " + std::to_string(stored)) !=
+                                           std::string::npos;
+                                }),
+                  1);
+
+        press("Canvas/MainMenu/PlayButton");
+        frames(60);
+        input::current().pointerMove({270, 600});
+        input::current().pointerPress({270, 600});
+        frames(1);
+        input::current().pointerRelease({270, 600});
+        frames(1);
+        auto* ball = cannon().lastBall();
+        ASSERT_NE(ball, nullptr);
+        EXPECT_EQ(ball->gameObject().name(), "Ball1");
     }
 }

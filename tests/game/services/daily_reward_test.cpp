@@ -2,6 +2,8 @@
 // bonus, and the clock-tamper guard, with the device's clock in the test's hands.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,9 @@ TEST_F(Services, OpenedAtTenTheNextFrameShowsTheFullWaitAndNoonMakesItDueAgain) 
     EXPECT_TRUE(visible(reward().RewardPanel));
     EXPECT_TRUE(isWaiting(reward()));
     EXPECT_EQ(reward().TimerTEXT->text, "01:59:59");
+    // The new moment is stored with the credit, so a kill before it leaves the reward due.
+    EXPECT_FALSE(secure().hasKey("nextRewardTime"));
+    reward().CloseRewardPanel();
     std::string error;
     auto stored = platform::fromBinary(secure().getLong("nextRewardTime", 0), error);
     ASSERT_TRUE(stored) << error;
@@ -104,6 +109,7 @@ TEST_F(Services, ARestartInAnotherTimeZoneKeepsTheSameInstant) {
     start();
     wall = kTen;
     reward().OpenRewardPanel();
+    reward().CloseRewardPanel();
     const Ticks left = DailyReward::nextRewardTime - Clock::device().localNow();
 
     zone.set(kKolkata);
@@ -236,6 +242,72 @@ TEST_F(Services, AClockSetForwardGivesNoRewardWhenThePanelOpens) {
     EXPECT_TRUE(isWaiting(reward()));
     EXPECT_EQ(secure().getInt("IAPBalls", 0), balls);
     EXPECT_EQ(secure().getInt("IAPBomb", 0), bombs);
+}
+
+// The welcome bonus adds 100 balls and leaves at least one bomb: a bomb balance already above one
+// (a first daily reward may have given one) is never lowered, and balls near the int's limit stop
+// there.
+TEST_F(Services, TheWelcomeBonusNeverLowersTheBombBalanceAndStopsAtTheLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* name;
+        std::optional<int> bombs, balls;
+        int bombsAfter, ballsAfter;
+    } cases[] = {
+        {"a fresh install", {}, {}, 1, 100},
+        {"no bomb left", 0, 20, 1, 120},
+        {"a bomb reward taken first", {}, {}, 2, 100},
+        {"bombs bought up", 5, kMax - 50, 5, kMax},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"IAPBomb", "IAPBalls", "FirstTimeBonus"}) secure().deleteKey(key);
+        if (c.bombs) secure().setInt("IAPBomb", *c.bombs);
+        if (c.balls) secure().setInt("IAPBalls", *c.balls);
+        start();
+        if (c.bombsAfter == 2) {  // the reward from the menu, before the first play
+            reward().randomRewardValue = 1;
+            std::string error;
+            ASSERT_TRUE(clickButton(obj("RewardButton"), error)) << error;
+            step(30);
+            ASSERT_TRUE(clickButton(obj("CollectButton"), error)) << error;
+            step(30);
+            ASSERT_EQ(secure().getInt("IAPBomb", 0), 2);
+        }
+        std::string error;
+        ASSERT_TRUE(clickButton(obj("PlayButton"), error)) << error;
+        step(30);
+        EXPECT_TRUE(visible(reward().firstTimeBonusPanel));
+        EXPECT_EQ(secure().getInt("IAPBomb", 0), c.bombsAfter);
+        EXPECT_EQ(secure().getInt("IAPBalls", 0), c.ballsAfter);
+        EXPECT_FALSE(secure().getBool("FirstTimeBonus", true));
+    }
+}
+
+// A reward, and its second helping after a video, on a balance at the int's limit stay there instead
+// of turning negative.
+TEST_F(Services, ARewardOnABalanceAtTheLimitStaysAtTheLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 1 ? "bomb" : "balls");
+        const char* key = kind == 1 ? "IAPBomb" : "IAPBalls";
+        secure().setInt(key, kMax - 1);
+        start();
+        DailyReward& r = reward();
+        r.randomRewardValue = kind;
+        r.OpenRewardPanel();
+        step();
+        r.CloseRewardPanel();
+        EXPECT_EQ(secure().getInt(key, 0), kMax);
+        DailyReward::nextRewardTime = {};
+        r.OpenRewardPanel();
+        ads().forceNext(RewardedVideo::Forced::Finish);
+        r.VideoForDailyReward();
+        stepUntilNoVideo();
+        ASSERT_TRUE(visible(r.postRewardPanel));
+        EXPECT_EQ(secure().getInt(key, 0), kMax);
+        secure().deleteKey(key);
+    }
 }
 
 }  // namespace
