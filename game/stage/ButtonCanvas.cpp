@@ -284,6 +284,9 @@ void ButtonCanvas::CheckWin() {
     initialized = false;
     if (currentsubLevel > 5) {
         player->start_ = false;
+        // The level counts as won now, not when NEXT LEVEL is pressed: an app closed on the won
+        // view comes back on the next level.
+        stores().secure().setInt("LevelSet", currentLevel + 1);
         SetScore();
         stores().keepLastGoodCopy();
         if (winPanel) winPanel->show();
@@ -342,11 +345,11 @@ void ButtonCanvas::SetIAPBalls() {
     if (shot >= n) secure.setInt("IAPBalls", b - (shot - n));
 }
 
+// The new level was stored when the last one was won.
 void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
     currentLevel += 1;
     if (player) player->NumExtraShoots = 0;
-    stores().secure().setInt("LevelSet", currentLevel);
 }
 
 void ButtonCanvas::NextLevel() {
