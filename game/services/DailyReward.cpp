@@ -72,6 +72,8 @@ int DailyReward::IAPBomb() const {
 }
 void DailyReward::setIAPBomb(int v) {
     stores().secure().setInt("IAPBomb", v);
+    // The welcome bonus gives its bomb after the sub-level has set up the button.
+    if (player) player->refreshBombButton();
 }
 
 // ---- Start-up -----------------------------------------------------------------------------------

@@ -150,6 +150,22 @@ TEST_F(Services, TheWelcomeBonusHoldsTheCannonOnTheFirstPlayOfLevelOneOnly) {
     EXPECT_EQ(secure().getInt("IAPBalls", 0), 100);
 }
 
+// The welcome bonus comes once sub-level 1 is set up, and its bomb is there to use at once.
+TEST_F(Services, TheWelcomeBonusBombLightsTheBombButtonOnTheFirstSubLevel) {
+    start();
+    std::string error;
+    ASSERT_TRUE(clickButton(obj("PlayButton"), error)) << error;
+    step(30);
+    ASSERT_TRUE(clickButton(obj("BonusButton"), error)) << error;
+    step(30);
+    ASSERT_EQ(canvas().currentsubLevel, 1);
+    auto* bomb = obj("Canvas/HUD/BombButton").getComponent<engine::ui::Button>();
+    EXPECT_TRUE(bomb->interactable);
+    ASSERT_TRUE(clickButton(obj("Canvas/HUD/BombButton"), error)) << error;
+    EXPECT_EQ(secure().getInt("IAPBomb", -1), 0);
+    EXPECT_FALSE(bomb->interactable);
+}
+
 TEST_F(Services, TheWelcomeBonusWaitsOnOtherLevels) {
     secure().setInt("LevelSet", 2);
     start();
