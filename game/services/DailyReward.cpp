@@ -39,7 +39,8 @@ TUMBRELIX_DESCRIBE(DailyReward) {
     t.field("particleEffects", &DailyReward::particleEffects);
     // The moment itself, for the console: the local date-time it stands for.
     t.template property<std::string>(
-        "nextRewardTime", [](const DailyReward&) { return DailyReward::nextRewardTime.toString(); },
+        "nextRewardTime",
+        [](const DailyReward&) { return platform::Clock::toLocal(DailyReward::nextRewardTime).toString(); },
         [](DailyReward&, const std::string&) {});
     t.method("OpenRewardPanel", &DailyReward::OpenRewardPanel);
     t.method("CloseRewardPanel", &DailyReward::CloseRewardPanel);
@@ -97,10 +98,10 @@ void DailyReward::onDestroy() {
 
 void DailyReward::GetNextRewardTime() {
     auto& secure = stores().secure();
-    nextRewardTime = platform::Clock::device().localNow();
+    nextRewardTime = platform::Clock::device().utcNow();
     if (!secure.hasKey(nextRewardTimeLabel)) return;
     std::string error;
-    if (auto t = platform::fromBinary(secure.getLong(nextRewardTimeLabel, 0), error))
+    if (auto t = platform::instantFromBinary(secure.getLong(nextRewardTimeLabel, 0), error))
         nextRewardTime = *t;
     else
         engine::log::warn("DailyReward: the stored '{}' cannot be read ({}); the reward is due now",
@@ -108,8 +109,8 @@ void DailyReward::GetNextRewardTime() {
 }
 
 void DailyReward::SetNextRewardTime() {
-    nextRewardTime = platform::Clock::device().localNow() + kPeriod;
-    stores().secure().setLong(nextRewardTimeLabel, platform::toBinary(nextRewardTime));
+    nextRewardTime = platform::Clock::device().utcNow() + kPeriod;
+    stores().secure().setLong(nextRewardTimeLabel, platform::toLocalBinary(nextRewardTime));
 }
 
 namespace {
@@ -155,11 +156,11 @@ std::string DailyReward::FormattedTime(platform::Ticks span) {
 
 void DailyReward::CheckTimer() {
     auto& clock = platform::Clock::device();
-    const bool due = nextRewardTime < clock.localNow();
+    const bool due = nextRewardTime < clock.utcNow();
     if (dailyRewardButton) dailyRewardButton->interactable = due;
     if (TimerTEXT) TimerTEXT->gameObject().setActive(!due);
     if (rewardTextTitle) rewardTextTitle->colour.a = due ? 1.f : kWaitingAlpha;
-    if (!due && TimerTEXT) TimerTEXT->text = FormattedTime(nextRewardTime - clock.localNow());
+    if (!due && TimerTEXT) TimerTEXT->text = FormattedTime(nextRewardTime - clock.utcNow());
 }
 
 // ---- The reward ---------------------------------------------------------------------------------
