@@ -260,6 +260,31 @@ TEST_F(Services, TheClockSetEitherWayIsCaughtOnFocusAndWaitingIsNot) {
     }
 }
 
+// Forty moves of +4 s, each under the tolerance, with the window leaving and regaining focus
+// after each, add up as one move: the reward due in 150 s does not open after 160 s of moves.
+TEST_F(Services, SmallClockMovesAddUpAndOpenNoRewardEarly) {
+    secure().setLong("nextRewardTime", platform::toLocalBinary(Clock::toUtc(wall + 150s)));
+    start();
+    platform::ClockTamperWatch::install(*world);
+    ASSERT_TRUE(isWaiting(reward()));
+    for (int i = 0; i < 40; ++i) {
+        wall += 4s;
+        world->setApplicationFocus(false);
+        step();
+        world->setApplicationFocus(true);
+        step();
+    }
+    DailyReward& r = reward();
+    EXPECT_TRUE(visible(r.cheatingDetectedView));
+    EXPECT_TRUE(isWaiting(r));
+    const Ticks left = DailyReward::nextRewardTime - Clock::device().utcNow();
+    EXPECT_GT(left, Ticks(2h) - Ticks(3min)) << "the timer started again when the moves were seen";
+    std::string error;
+    EXPECT_FALSE(clickButton(obj("RewardButton"), error));
+    step(30);
+    EXPECT_FALSE(visible(r.RewardPanel));
+}
+
 TEST_F(Services, AClockSetForwardGivesNoRewardWhenThePanelOpens) {
     start();
     reward().OpenRewardPanel();
