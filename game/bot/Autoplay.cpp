@@ -52,8 +52,8 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
                 continue;
             }
             ++s.levelsCleared;
-            // On to the next level, after the last one too: that is what stores the progress.
-            ok = run.nextLevel(why);
+            // The win stored the progress; after the last level the bot stays on the won view.
+            if (s.levelsCleared < options.levels) ok = run.nextLevel(why);
         } else if (r.kind == SubLevelOutcome::Lost) {
             ++s.subLevelsLost;
             if (retries >= options.maxRetries) break;

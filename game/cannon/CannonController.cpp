@@ -75,7 +75,7 @@ void CannonController::start() {
     aS = gameObject().getComponent<engine::audio::AudioSource>();
     GetCaster();
     UpdateCannon();
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
+    refreshBombButton();
 }
 
 void CannonController::BallsReduce() {
@@ -312,8 +312,12 @@ void CannonController::HitBoom() {
     auto& secure = stores().secure();
     secure.setInt("IAPBomb", counters::kCount.add(secure.getInt("IAPBomb", 0, counters::kCount), -1));
     engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
-    if (boomButton) boomButton->interactable = secure.getInt("IAPBomb", 0) > 0;
+    refreshBombButton();
     startRoutine(HitBoomDelay());
+}
+
+void CannonController::refreshBombButton() {
+    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
 }
 
 engine::Routine CannonController::HitBoomDelay() {

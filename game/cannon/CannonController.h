@@ -60,6 +60,9 @@ class CannonController : public engine::Component {
     // The bomb: drops the bomb object and blasts every obstacle two seconds later.
     void HitBoom();
     engine::Routine HitBoomDelay();
+    // The bomb button is enabled while the stored bomb balance is above 0; whatever changes the
+    // balance during play calls this, so a bomb given then can be used at once.
+    void refreshBombButton();
 
     void BallsReduce();
     void AddBalls(int add);

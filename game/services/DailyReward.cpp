@@ -42,7 +42,8 @@ TUMBRELIX_DESCRIBE(DailyReward) {
     t.field("particleEffects", &DailyReward::particleEffects);
     // The moment itself, for the console: the local date-time it stands for.
     t.template property<std::string>(
-        "nextRewardTime", [](const DailyReward&) { return DailyReward::nextRewardTime.toString(); },
+        "nextRewardTime",
+        [](const DailyReward&) { return platform::Clock::toLocal(DailyReward::nextRewardTime).toString(); },
         [](DailyReward&, const std::string&) {});
     t.method("OpenRewardPanel", &DailyReward::OpenRewardPanel);
     t.method("CloseRewardPanel", &DailyReward::CloseRewardPanel);
@@ -75,6 +76,8 @@ int DailyReward::IAPBomb() const {
 }
 void DailyReward::setIAPBomb(int v) {
     stores().secure().setInt("IAPBomb", v);
+    // The welcome bonus gives its bomb after the sub-level has set up the button.
+    if (player) player->refreshBombButton();
 }
 
 // ---- Start-up -----------------------------------------------------------------------------------
@@ -98,10 +101,10 @@ void DailyReward::onDestroy() {
 
 void DailyReward::GetNextRewardTime() {
     auto& secure = stores().secure();
-    nextRewardTime = platform::Clock::device().localNow();
+    nextRewardTime = platform::Clock::device().utcNow();
     if (!secure.hasKey(nextRewardTimeLabel)) return;
     std::string error;
-    if (auto t = platform::fromBinary(secure.getLong(nextRewardTimeLabel, 0), error))
+    if (auto t = platform::instantFromBinary(secure.getLong(nextRewardTimeLabel, 0), error))
         nextRewardTime = *t;
     else
         engine::log::warn("DailyReward: the stored '{}' in {} cannot be read ({}); the reward is due now",
@@ -112,13 +115,13 @@ void DailyReward::GetNextRewardTime() {
 // then leaves the reward still due rather than lost. Where the timer restarts without a credit it is
 // stored on its own (SaveNextRewardTime).
 void DailyReward::SetNextRewardTime() {
-    nextRewardTime = platform::Clock::device().localNow() + kPeriod;
+    nextRewardTime = platform::Clock::device().utcNow() + kPeriod;
     nextRewardTimeUnsaved_ = true;
 }
 
 void DailyReward::addNextRewardTime(engine::storage::ProtectedStore::Changes& changes) {
     if (!nextRewardTimeUnsaved_) return;
-    changes.setLong(nextRewardTimeLabel, platform::toBinary(nextRewardTime));
+    changes.setLong(nextRewardTimeLabel, platform::toLocalBinary(nextRewardTime));
     nextRewardTimeUnsaved_ = false;
 }
 
@@ -136,6 +139,7 @@ void DailyReward::CreditReward() {
         changes.setInt("IAPBalls", counters::kCount.add(IAPBalls(), rndReward));
     addNextRewardTime(changes);
     stores().secure().commit(changes);
+    if (player) player->refreshBombButton();
 }
 
 namespace {
@@ -181,11 +185,11 @@ std::string DailyReward::FormattedTime(platform::Ticks span) {
 
 void DailyReward::CheckTimer() {
     auto& clock = platform::Clock::device();
-    const bool due = nextRewardTime < clock.localNow();
+    const bool due = nextRewardTime < clock.utcNow();
     if (dailyRewardButton) dailyRewardButton->interactable = due;
     if (TimerTEXT) TimerTEXT->gameObject().setActive(!due);
     if (rewardTextTitle) rewardTextTitle->colour.a = due ? 1.f : kWaitingAlpha;
-    if (!due && TimerTEXT) TimerTEXT->text = FormattedTime(nextRewardTime - clock.localNow());
+    if (!due && TimerTEXT) TimerTEXT->text = FormattedTime(nextRewardTime - clock.utcNow());
 }
 
 // ---- The reward ---------------------------------------------------------------------------------
@@ -239,6 +243,8 @@ void DailyReward::OpenFirstTimeBonusPanel() {
     bonus.setInt("IAPBalls", counters::kCount.add(IAPBalls(), 100));
     bonus.setBool(FirstTimeBonusLabel, false);
     stores().secure().commit(bonus);
+    // The bonus gives its bomb after the sub-level has set up the button.
+    if (player) player->refreshBombButton();
 }
 
 void DailyReward::CloseFirstTimeBonusPanel() {

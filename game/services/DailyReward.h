@@ -38,6 +38,8 @@ class DailyReward : public engine::Component {
     static constexpr float kWaitingAlpha = 60.f / 255.f;
 
     // ---- Class-wide state
+    // The instant (UTC) from which the reward may be taken. The wait is real time: a change of the
+    // zone's clocks (daylight saving) must not make it an hour shorter or longer.
     static platform::DateTime nextRewardTime;
     // How OnCloseApp ends the program; the application puts it in at start (none in tests).
     static std::function<void()> quitApplication;

@@ -304,7 +304,12 @@ void ButtonCanvas::CheckWin() {
     if (currentsubLevel > 5) {
         levelStartScore_ = score;
         player->start_ = false;
-        SetScore();
+        // The level counts as won now, not when NEXT LEVEL is pressed: an app closed on the won
+        // view comes back on the next level. The level and the score are one commit.
+        engine::storage::ProtectedStore::Changes won;
+        won.setInt("LevelSet", counters::kLevel.add(currentLevel, 1));
+        won.setInt("Score", score);
+        stores().secure().commit(won);
         stores().keepLastGoodCopy();
         if (winPanel) winPanel->show();
     } else {
@@ -367,11 +372,11 @@ void ButtonCanvas::SetIAPBalls() {
                   counters::kCount.clamp(int64_t(secure.getInt("IAPBalls", 0, counters::kCount)) - spent));
 }
 
+// The new level was stored when the last one was won.
 void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
     currentLevel = counters::kLevel.add(currentLevel, 1);
     if (player) player->NumExtraShoots = 0;
-    stores().secure().setInt("LevelSet", currentLevel);
 }
 
 void ButtonCanvas::NextLevel() {

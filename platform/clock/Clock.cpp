@@ -14,8 +14,12 @@ DateTime Clock::toUtc(WallTime t) {
     return DateTime(DateTime::kUnixEpochTicks + ticks.count(), DateTimeKind::Utc);
 }
 
+DateTime Clock::toLocal(const DateTime& utc) {
+    return DateTime(localzone::utcToLocalTicks(utc.ticks()), DateTimeKind::Local);
+}
+
 DateTime Clock::localNow() const {
-    return DateTime(localzone::utcToLocalTicks(utcNow().ticks()), DateTimeKind::Local);
+    return toLocal(utcNow());
 }
 
 std::chrono::seconds Clock::zoneOffsetNow() const {

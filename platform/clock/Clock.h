@@ -4,7 +4,10 @@
 // never moves with it, which is what lets the clock-tamper check see such moves.
 //
 //   auto& clock = platform::Clock::device();
-//   platform::DateTime due = clock.localNow() + std::chrono::minutes(120);
+//   platform::DateTime due = clock.utcNow() + std::chrono::minutes(120);  // a wait of real time
+//   std::string shown = platform::Clock::toLocal(due).toString();          // as the device shows it
+//
+// A wait is measured between instants (UTC): local time jumps when the zone's clocks change.
 #pragma once
 
 #include <chrono>
@@ -50,6 +53,8 @@ class Clock {
     void setSources(Sources sources) { sources_ = std::move(sources); }
 
     static DateTime toUtc(WallTime t);
+    // The local reading of a UTC date-time, in the device's zone as it is at that instant.
+    static DateTime toLocal(const DateTime& utc);
 
   private:
     Sources sources_;

@@ -27,9 +27,9 @@ bool ClockTamperCheck::check() {
     using std::chrono::milliseconds;
     auto wallMoved = duration_cast<milliseconds>(clock_.wallNow() - wallAtArm_);
     auto realMoved = duration_cast<milliseconds>(clock_.monotonicNow() - monotonicAtArm_);
-    arm();
     ClockTamper t{wallMoved - realMoved};
     if (t.drift <= tolerance_ && t.drift >= -tolerance_) return false;
+    arm();
     engine::log::warn("the wall clock moved {:.1f} s {} than real time: clock tampering",
                       double(std::abs(t.drift.count())) / 1000.0, t.drift.count() > 0 ? "further" : "less");
     // A listener may subscribe or unsubscribe: call a copy, and drop those whose owner is gone.

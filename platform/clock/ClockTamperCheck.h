@@ -3,6 +3,9 @@
 // the wall clock and not the monotonic clock. Drift within the tolerance (a clock corrected over
 // the network) is not tampering.
 //
+// The drift is judged as it has built up since arming, not since the last run: otherwise many
+// moves each under the tolerance (forty of +4 s) would add up to a large one that nobody sees.
+//
 // The device's check is armed when the application starts and runs whenever the window regains
 // focus (ClockTamperWatch); code that guards a timer runs it too, on demand, and subscribes:
 //
@@ -11,7 +14,8 @@
 //   ...
 //   check.check();  // when the reward panel opens
 //
-// Every run re-arms it, tampering or not: each move is reported once.
+// A run that finds tampering re-arms it, so each move is reported once; a run that finds none
+// leaves the reference where it was.
 #pragma once
 
 #include <chrono>
@@ -46,8 +50,8 @@ class ClockTamperCheck {
     // Remembers both clocks as they read now.
     void arm();
     bool armed() const { return armed_; }
-    // Compares both clocks' moves since arming; on tampering tells every listener. Re-arms, and
-    // returns whether it found tampering (never on a check that was not armed).
+    // Compares both clocks' moves since arming; on tampering tells every listener and re-arms.
+    // Returns whether it found tampering (never on a check that was not armed, which it arms).
     bool check();
 
     // Returns an id for removeListener. With an owner the listener goes when that component is

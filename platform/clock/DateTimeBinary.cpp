@@ -10,14 +10,24 @@ namespace {
 constexpr uint64_t kTicksMask = (uint64_t(1) << 62) - 1;
 constexpr int64_t kTicksCeiling = int64_t(1) << 62;
 constexpr uint64_t kLocalMark = uint64_t(1) << 63;
+
+// No zone is a day ahead of UTC: a count within a day of the ceiling is a negative one.
+int64_t storedUtcTicks(int64_t value) {
+    int64_t ticks = int64_t(uint64_t(value) & kTicksMask);
+    return ticks > kTicksCeiling - DateTime::kTicksPerDay ? ticks - kTicksCeiling : ticks;
+}
 }  // namespace
 
 int64_t toBinary(const DateTime& t) {
     if (t.kind() != DateTimeKind::Local)
         return int64_t((uint64_t(t.kind()) << 62) | (uint64_t(t.ticks()) & kTicksMask));
-    int64_t utc = localzone::localToUtcTicks(t.ticks());
-    if (utc < 0) utc += kTicksCeiling;
-    return int64_t(kLocalMark | (uint64_t(utc) & kTicksMask));
+    return toLocalBinary(DateTime(localzone::localToUtcTicks(t.ticks()), DateTimeKind::Utc));
+}
+
+int64_t toLocalBinary(const DateTime& utc) {
+    int64_t ticks = utc.ticks();
+    if (ticks < 0) ticks += kTicksCeiling;
+    return int64_t(kLocalMark | (uint64_t(ticks) & kTicksMask));
 }
 
 std::optional<DateTime> fromBinary(int64_t value, std::string& error) {
@@ -36,14 +46,26 @@ std::optional<DateTime> fromBinary(int64_t value, std::string& error) {
         }
         return DateTime(ticks, kind);
     }
-    // No zone is a day ahead of UTC: a count within a day of the ceiling is a negative one.
-    if (ticks > kTicksCeiling - DateTime::kTicksPerDay) ticks -= kTicksCeiling;
+    ticks = storedUtcTicks(value);
     DateTime local(localzone::utcToLocalTicks(ticks), DateTimeKind::Local);
     if (ticks > DateTime::kMaxTicks || !local.inRange()) {
         error = fmt::format("the local date-time value {} is outside the years 1 to 9999", value);
         return std::nullopt;
     }
     return local;
+}
+
+std::optional<DateTime> instantFromBinary(int64_t value, std::string& error) {
+    auto t = fromBinary(value, error);
+    if (!t) return std::nullopt;
+    switch (t->kind()) {
+        case DateTimeKind::Local:
+            return DateTime(storedUtcTicks(value), DateTimeKind::Utc);
+        case DateTimeKind::Utc:
+            return t;
+        default:
+            return DateTime(localzone::localToUtcTicks(t->ticks()), DateTimeKind::Utc);
+    }
 }
 
 }  // namespace platform

@@ -24,4 +24,13 @@ int64_t toBinary(const DateTime& t);
 // Nothing, with `error` saying why, for ticks outside years 1 to 9999.
 std::optional<DateTime> fromBinary(int64_t value, std::string& error);
 
+// The stored form of a local time, made from the instant it names (a UTC date-time) rather than
+// from a local reading: the hour that clocks going back repeat names two instants, and this keeps
+// the one that was meant.
+int64_t toLocalBinary(const DateTime& utc);
+// The instant (a UTC date-time) a stored value names: a local time by its UTC ticks, a UTC one as
+// it is, any other kind as a reading of the device's local time. Nothing, with `error` saying why,
+// when fromBinary would give nothing.
+std::optional<DateTime> instantFromBinary(int64_t value, std::string& error);
+
 }  // namespace platform

@@ -191,9 +191,10 @@ TEST_F(Bot, AutoplayClearsLevelOneFromTheMenuAndStoresTheProgress) {
     EXPECT_EQ(lines.back().rfind("autoplay: levels cleared 1 of 1, sub-levels cleared ", 0), 0u)
         << lines.back();
     EXPECT_NE(lines.back().find("stored LevelSet 2"), std::string::npos);
-    // The next-level button was pressed after the win: that stored the level, and level 2 began.
-    EXPECT_EQ(stage().currentLevel, 2);
-    EXPECT_EQ(stage().currentsubLevel, 1);
+    // The win itself stored the next level: the bot stops on the won view, NEXT LEVEL unpressed.
+    EXPECT_TRUE(stage().winPanel->isVisible());
+    EXPECT_EQ(stage().currentLevel, 1);
+    EXPECT_EQ(stage().currentsubLevel, 6);
 }
 
 TEST_F(Bot, AutoplayRetriesALostSubLevelThenGivesUp) {

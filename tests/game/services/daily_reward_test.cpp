@@ -110,15 +110,63 @@ TEST_F(Services, ARestartInAnotherTimeZoneKeepsTheSameInstant) {
     wall = kTen;
     reward().OpenRewardPanel();
     reward().CloseRewardPanel();
-    const Ticks left = DailyReward::nextRewardTime - Clock::device().localNow();
+    const Ticks left = DailyReward::nextRewardTime - Clock::device().utcNow();
 
     zone.set(kKolkata);
     DailyReward::resetStatics();
     start(0);
     frames(1);
-    EXPECT_EQ(DailyReward::nextRewardTime.toString(), "2024-03-01 17:30:00");
-    EXPECT_EQ(DailyReward::nextRewardTime - Clock::device().localNow(), left);
+    EXPECT_EQ(Clock::toLocal(DailyReward::nextRewardTime).toString(), "2024-03-01 17:30:00");
+    EXPECT_EQ(DailyReward::nextRewardTime - Clock::device().utcNow(), left);
     EXPECT_EQ(reward().TimerTEXT->text, "02:00:00");
+}
+
+// The wait is two hours of real time when the clocks of New York change during it; the local
+// reading would make it 61 minutes in spring and three hours in autumn.
+TEST_F(Services, TheWaitIsTwoRealHoursAcrossADaylightSavingChange) {
+    using std::chrono::sys_days, std::chrono::year, std::chrono::March, std::chrono::November;
+    const struct {
+        const char* what;
+        Clock::WallTime opened;  // UTC
+    } cases[] = {
+        {"00:59 EST, an hour before clocks go forward", sys_days{year{2027} / March / 14} + 5h + 59min},
+        {"01:30 EST, half an hour before", sys_days{year{2027} / March / 14} + 6h + 30min},
+        {"00:59 EDT, an hour before clocks go back", sys_days{year{2027} / November / 7} + 4h + 59min},
+        {"01:30 EDT, in the hour that comes twice", sys_days{year{2027} / November / 7} + 5h + 30min},
+    };
+    zone.set(kNewYork);
+    // Real time passes: both clocks move, so the tamper check sees nothing.
+    auto passTo = [this](Clock::WallTime t) {
+        mono += t - wall;
+        wall = t;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        secure().deleteKey("nextRewardTime");
+        passTo(c.opened - 1s);
+        start();
+        ASSERT_TRUE(isDue(reward()));
+        passTo(c.opened);
+        reward().OpenRewardPanel();
+        reward().CloseRewardPanel();
+        const auto due = Clock::toUtc(c.opened + 2h);
+        // The stored form stays a local time: the instant's UTC ticks with the local mark.
+        EXPECT_EQ(uint64_t(secure().getLong("nextRewardTime", 0)),
+                  (uint64_t(1) << 63) | uint64_t(due.ticks()));
+        for (auto [after, shown] : {std::pair{61min, "00:59:00"}, std::pair{119min, "00:01:00"}}) {
+            passTo(c.opened + after);
+            frames(1);
+            EXPECT_TRUE(isWaiting(reward())) << after.count() << " min";
+            EXPECT_EQ(reward().TimerTEXT->text, shown);
+        }
+        // A launch in between reads the same instant back.
+        DailyReward::resetStatics();
+        start(1);
+        EXPECT_EQ(DailyReward::nextRewardTime, due);
+        passTo(c.opened + 2h + 1s);
+        frames(1);
+        EXPECT_TRUE(isDue(reward()));
+    }
 }
 
 TEST_F(Services, EachKindOfRewardCreditsOnlyItsOwnBalance) {
@@ -179,6 +227,22 @@ TEST_F(Services, TheWelcomeBonusHoldsTheCannonOnTheFirstPlayOfLevelOneOnly) {
     EXPECT_EQ(secure().getInt("IAPBalls", 0), 100);
 }
 
+// The welcome bonus comes once sub-level 1 is set up, and its bomb is there to use at once.
+TEST_F(Services, TheWelcomeBonusBombLightsTheBombButtonOnTheFirstSubLevel) {
+    start();
+    std::string error;
+    ASSERT_TRUE(clickButton(obj("PlayButton"), error)) << error;
+    step(30);
+    ASSERT_TRUE(clickButton(obj("BonusButton"), error)) << error;
+    step(30);
+    ASSERT_EQ(canvas().currentsubLevel, 1);
+    auto* bomb = obj("Canvas/HUD/BombButton").getComponent<engine::ui::Button>();
+    EXPECT_TRUE(bomb->interactable);
+    ASSERT_TRUE(clickButton(obj("Canvas/HUD/BombButton"), error)) << error;
+    EXPECT_EQ(secure().getInt("IAPBomb", -1), 0);
+    EXPECT_FALSE(bomb->interactable);
+}
+
 TEST_F(Services, TheWelcomeBonusWaitsOnOtherLevels) {
     secure().setInt("LevelSet", 2);
     start();
@@ -216,13 +280,38 @@ TEST_F(Services, TheClockSetEitherWayIsCaughtOnFocusAndWaitingIsNot) {
         EXPECT_EQ(visible(r.RewardPanel), !c.tampered);
         if (c.tampered) {
             EXPECT_TRUE(isWaiting(r));
-            const Ticks left = DailyReward::nextRewardTime - Clock::device().localNow();
+            const Ticks left = DailyReward::nextRewardTime - Clock::device().utcNow();
             EXPECT_TRUE(left <= Ticks(2h) && left > Ticks(2h) - Ticks(1s))
                 << "the timer starts again from the moment it was caught";
         } else {
             EXPECT_TRUE(isDue(r));
         }
     }
+}
+
+// Forty moves of +4 s, each under the tolerance, with the window leaving and regaining focus
+// after each, add up as one move: the reward due in 150 s does not open after 160 s of moves.
+TEST_F(Services, SmallClockMovesAddUpAndOpenNoRewardEarly) {
+    secure().setLong("nextRewardTime", platform::toLocalBinary(Clock::toUtc(wall + 150s)));
+    start();
+    platform::ClockTamperWatch::install(*world);
+    ASSERT_TRUE(isWaiting(reward()));
+    for (int i = 0; i < 40; ++i) {
+        wall += 4s;
+        world->setApplicationFocus(false);
+        step();
+        world->setApplicationFocus(true);
+        step();
+    }
+    DailyReward& r = reward();
+    EXPECT_TRUE(visible(r.cheatingDetectedView));
+    EXPECT_TRUE(isWaiting(r));
+    const Ticks left = DailyReward::nextRewardTime - Clock::device().utcNow();
+    EXPECT_GT(left, Ticks(2h) - Ticks(3min)) << "the timer started again when the moves were seen";
+    std::string error;
+    EXPECT_FALSE(clickButton(obj("RewardButton"), error));
+    step(30);
+    EXPECT_FALSE(visible(r.RewardPanel));
 }
 
 TEST_F(Services, AClockSetForwardGivesNoRewardWhenThePanelOpens) {

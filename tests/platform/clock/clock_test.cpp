@@ -127,6 +127,35 @@ TEST(DateTimeBinary, OtherKindsComeBackAsRawTicks) {
     EXPECT_EQ(error, "the value -1 is not a date-time (a negative number, both kind bits set)");
 }
 
+// A moment kept as an instant survives the hour that clocks going back repeat, which a local
+// reading cannot tell apart; the stored form is the one local times have always had.
+TEST(DateTimeBinary, InstantsAreStoredInTheLocalFormAndReadBackExactly) {
+    ScopedZone zone(kNewYork);
+    const int64_t firstPass = DateTime::fromCalendar({2027, 11, 7, 5, 30}, DateTimeKind::Utc)->ticks();
+    const int64_t secondPass = firstPass + kHour;  // both read 01:30 in New York
+    for (int64_t utc :
+         {firstPass, secondPass, local(2027, 3, 14, 7, 30).ticks(), local(2024, 7, 1).ticks()}) {
+        const DateTime instant(utc, DateTimeKind::Utc);
+        const int64_t v = toLocalBinary(instant);
+        EXPECT_EQ(uint64_t(v), kLocalMark | uint64_t(utc));
+        std::string error;
+        auto back = instantFromBinary(v, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->ticks(), utc);
+        EXPECT_EQ(back->kind(), DateTimeKind::Utc);
+        EXPECT_EQ(decode(v).ticks(), Clock::toLocal(instant).ticks());
+    }
+    EXPECT_EQ(Clock::toLocal(DateTime(firstPass, DateTimeKind::Utc)).toString(), "2027-11-07 01:30:00");
+    EXPECT_EQ(Clock::toLocal(DateTime(secondPass, DateTimeKind::Utc)).toString(), "2027-11-07 01:30:00");
+
+    // A UTC value is its instant; one of no kind is a reading of local time (EST in January).
+    const int64_t jan = local(2020, 1, 1).ticks();
+    std::string error;
+    EXPECT_EQ(instantFromBinary(int64_t((uint64_t(1) << 62) | uint64_t(jan)), error)->ticks(), jan);
+    EXPECT_EQ(instantFromBinary(jan, error)->ticks(), jan + 5 * kHour);
+    EXPECT_FALSE(instantFromBinary(int64_t(kLocalMark | uint64_t(DateTime::kMaxTicks + 1)), error));
+}
+
 TEST(Clock, ARestartInAnotherZoneKeepsTheSameInstant) {
     ScopedZone zone(kBerlin);
     HandClock h;

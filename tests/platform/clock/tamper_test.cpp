@@ -59,6 +59,34 @@ TEST_F(TamperFixture, MovesOfTheWallClockBeyondTheToleranceAreReportedOnce) {
     }
 }
 
+// Drift adds up from arming until it is reported: forty moves of +4 s, each under the tolerance
+// and each checked, are reported like one move of +160 s, however they are split.
+TEST_F(TamperFixture, SmallMovesAddUpUntilTheyAreReported) {
+    struct Case {
+        const char* what;
+        std::chrono::seconds move;
+        int count;
+        bool backAndForth;
+        std::chrono::seconds reported;
+    };
+    for (const Case& c : {Case{"forty moves of +4 s", 4s, 40, false, 160s},
+                          Case{"forty moves of -4 s", -4s, 40, false, -160s},
+                          Case{"4 s forward, then 4 s back, twenty times", 4s, 40, true, 0s},
+                          Case{"two network corrections of 3 s", 3s, 2, false, 6s}}) {
+        reports.clear();
+        check.arm();
+        for (int i = 0; i < c.count; ++i) {
+            pass(30s);
+            clock.moveBy(c.backAndForth && i % 2 ? -c.move : c.move);
+            check.check();
+        }
+        std::chrono::milliseconds total{0};
+        for (auto r : reports) total += r;
+        EXPECT_EQ(total, c.reported) << c.what;
+        for (auto r : reports) EXPECT_GT(r < 0ms ? -r : r, ClockTamperCheck::kDefaultTolerance) << c.what;
+    }
+}
+
 TEST_F(TamperFixture, AnUnarmedCheckArmsAndListenersCanGo) {
     ClockTamperCheck fresh(clock);
     clock.moveBy(3600s);
