@@ -72,7 +72,8 @@ TEST(Wav, ClipsComeBackSampleForSample) {
 }
 
 TEST(Build, ListsEveryFileTheGeneratorWrites) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((std::string(ASSETGEN_EXE) + " --list").c_str(), "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((std::string(ASSETGEN_EXE) + " --list").c_str(), "r"),
+                                               pclose);
     ASSERT_TRUE(pipe);
     std::set<std::string> listed;
     char line[512];
