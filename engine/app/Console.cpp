@@ -211,12 +211,12 @@ bool Console::execute(const std::string& line, std::string& error) {
             if (!v) return false;
             line[p] = *v;
         }
-        out_(line.dump());
+        printJson(line);
         return true;
     }
     if (cmd == "prefs") {
         if (!want(0, "prefs")) return false;
-        out_(prefs().dump());
+        printJson(prefs());
         return true;
     }
     if (cmd == "screenshot") {
@@ -347,6 +347,10 @@ std::optional<Vec2> Console::locate(const std::string& object, std::string& erro
         return std::nullopt;
     }
     return Vec2(s.x, s.y);
+}
+
+void Console::printJson(const Json& line) const {
+    out_(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Console::Json Console::prefs() const {

@@ -344,7 +344,6 @@ void GameServices::readBoard(const std::string& board, int limit, PageCallback d
     if (!initialized_) initialize();
     const std::string backend = backendBoard(board);
     PlayerAccount acc = account::load();
-    const std::string name = account::name();
     post([this, w = worker_.get(), backend, limit, acc, done = std::move(done)]() mutable {
         BoardPage page;
         Signed s;
