@@ -47,8 +47,14 @@ std::optional<Address> parseAddress(const std::string& url, std::string& why) {
         }
         a.port = std::stoi(port);
     }
-    if (rest.size() > 2 && rest.front() == '[' && rest.back() == ']') rest = rest.substr(1, rest.size() - 2);
-    if (rest.empty() || rest.find_first_of(" @[]") != std::string::npos) {
+    // A name or an IPv4 address, or an IPv6 address in brackets: a name in another script reaches
+    // the resolver only as punycode.
+    const bool v6 = rest.size() > 2 && rest.front() == '[' && rest.back() == ']';
+    if (v6) rest = rest.substr(1, rest.size() - 2);
+    const auto hostChar = [v6](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '.' || (!v6 && c == '-') || (v6 && c == ':');
+    };
+    if (rest.empty() || !std::all_of(rest.begin(), rest.end(), hostChar)) {
         why = "it names no host";
         return std::nullopt;
     }

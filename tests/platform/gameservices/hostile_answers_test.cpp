@@ -264,6 +264,8 @@ TEST(ServerAddress, OnlyAnAddressTheClientCanUseIsTaken) {
                                                 {"http://x:80a", false},
                                                 {"http://", false},
                                                 {"http://:80", false},
+                                                {"http://\xff\xfe:80", false},
+                                                {"http://a b", false},
                                                 {"127.0.0.1:8080", false}}) {
         std::string why;
         EXPECT_EQ(platform::ServicesApi::usableAddress(url, why), usable) << url;
