@@ -10,6 +10,8 @@ HostileServer::HostileServer(int upstreamPort) : upstreamPort_(upstreamPort) {
     server_.Get(".*", h);
     server_.Post(".*", h);
     server_.Patch(".*", h);
+    // One request per connection: stopping would otherwise wait for the client's idle keep-alive.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
