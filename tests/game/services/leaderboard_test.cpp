@@ -152,3 +152,19 @@ TEST_F(ServicesScene, ABoardAnswerThatDoesNotFitOrNeverEndsShowsTheBoardOnThisDe
     ASSERT_TRUE(until([&] { return !obj(card + "Loading").activeSelf() && textOf("Row1/Name") == "Ann"; }));
     EXPECT_FALSE(obj(card + "Offline").activeSelf());
 }
+
+TEST_F(ServicesScene, ADamagedStoredNameSignsInAsTheDefaultAndTheViewShowsIt) {
+    stores->plain().setString(platform::account::kNameKey, "Ana\xff\xfe");
+    stores->secure().setInt("BestScore", 8);
+    start();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(serverBest(), 8);
+    obj("Canvas/MainMenu/LeaderboardButton").sendMessage("Click");
+    auto& screen = *obj("LeaderboardScreen").getComponent<platform::LeaderboardScreen>();
+    ASSERT_TRUE(until([&] { return screen.loaded(); }));
+    const std::string card = "Canvas/LeaderboardPanel/Card/";
+    auto textOf = [&](const std::string& p) { return obj(card + p).getComponent<engine::ui::Text>()->text; };
+    EXPECT_FALSE(obj(card + "Offline").activeSelf());
+    EXPECT_EQ(textOf("Row1/Name"), platform::account::kDefaultName);
+    EXPECT_EQ(textOf("NameField/Text"), platform::account::kDefaultName);
+}
