@@ -206,7 +206,7 @@ bool Console::execute(const std::string& line, std::string& error) {
         if (!want(1, "locate OBJECT")) return false;
         auto at = locate(args[0], error);
         if (!at) return false;
-        out_(Json{{"locate:" + args[0], {at->x, at->y}}}.dump());
+        printJson(Json{{"locate:" + args[0], {at->x, at->y}}});
         return true;
     }
     if (cmd == "dump") {
@@ -220,12 +220,12 @@ bool Console::execute(const std::string& line, std::string& error) {
             if (!v) return false;
             line[p] = *v;
         }
-        out_(line.dump());
+        printJson(line);
         return true;
     }
     if (cmd == "prefs") {
         if (!want(0, "prefs")) return false;
-        out_(prefs().dump());
+        printJson(prefs());
         return true;
     }
     if (cmd == "screenshot") {
@@ -378,6 +378,10 @@ std::optional<Vec2> Console::locate(const std::string& object, std::string& erro
         return std::nullopt;
     }
     return Vec2(s.x, s.y);
+}
+
+void Console::printJson(const Json& line) const {
+    out_(line.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 Console::Json Console::prefs() const {

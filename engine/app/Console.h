@@ -86,6 +86,9 @@ class Console {
     void setOutput(std::function<void(const std::string&)> out) { out_ = std::move(out); }
     // Prints one line there, as a command that reports something does.
     void print(const std::string& line) const { out_(line); }
+    // Prints a value as one JSON line; bytes that are not UTF-8 (a damaged store, a stray byte in a
+    // script) come out as U+FFFD, so the line is always valid JSON.
+    void printJson(const Json& line) const;
 
   private:
     // Presses and releases the pointer at the point, a frame each.

@@ -1,6 +1,9 @@
 #include "platform/gameservices/GameServices.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <random>
 
 #include "engine/core/Log.h"
@@ -36,17 +39,66 @@ GameServices& GameServices::of(engine::World& world) {
     return world.addSystem<GameServices>(world, sharedConfig(), Key());
 }
 
+// What the worker thread shares with the layer. The thread holds it too, so when quitting leaves a
+// stuck request behind, the thread still has everything it touches until it ends.
+struct GameServices::Worker {
+    std::unique_ptr<ServicesApi> api;
+    std::unique_ptr<LocalBoard> local;
+    std::mutex mutex;
+    std::condition_variable wake, idle, ended;
+    std::deque<std::function<void()>> jobs;
+    std::vector<std::function<void()>> results;
+    bool busy = false;
+    bool stop = false;
+    bool done = false;
+
+    void deliverLater(std::function<void()> result) {
+        std::lock_guard lock(mutex);
+        results.push_back(std::move(result));
+    }
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !jobs.empty(); });
+            if (stop) break;
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy = false;
+            if (jobs.empty()) idle.notify_all();
+        }
+        done = true;
+        ended.notify_all();
+    }
+};
+
 GameServices::GameServices(engine::World& world, Config config, Key)
     : world_(world), config_(std::move(config)) {}
 
 GameServices::~GameServices() {
+    if (!worker_) return;
+    auto& w = *worker_;
     {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        jobs_.clear();
+        std::lock_guard lock(w.mutex);
+        w.stop = true;
+        w.jobs.clear();
     }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    w.wake.notify_all();
+    if (w.api) w.api->cancel();
+    std::unique_lock lock(w.mutex);
+    const bool ended = w.ended.wait_for(lock, std::chrono::duration<double>(config_.quitWaitSeconds),
+                                        [&w] { return w.done; });
+    lock.unlock();
+    if (ended) {
+        thread_.join();
+    } else {
+        engine::log::warn("game services: a request is still under way after {} s; not waiting for it",
+                          config_.quitWaitSeconds);
+        thread_.detach();
+    }
 }
 
 double GameServices::now() const {
@@ -68,57 +120,49 @@ std::string GameServices::backendBoard(const std::string& board) const {
 void GameServices::initialize() {
     if (initialized_) return;
     initialized_ = true;
+    worker_ = std::make_shared<Worker>();
     // Opened here, on the main thread, where the stores' folder is known; used on the worker only.
-    local_ = std::make_unique<LocalBoard>(engine::storage::stores().dataDir());
-    if (!config_.url.empty())
-        api_ = std::make_unique<ServicesApi>(
-            config_.url, ServicesApi::Timeouts{config_.connectTimeoutMs, config_.readTimeoutMs});
-    engine::log::info("game services: initialised ({})", config_.url.empty()
-                                                             ? "no server set up: the local leaderboard"
-                                                             : "server " + config_.url);
-    worker_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            if (stop_) return;
-            auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            job();
-            lock.lock();
-            busy_ = false;
-            if (jobs_.empty()) idle_.notify_all();
-        }
-    });
+    worker_->local = std::make_unique<LocalBoard>(engine::storage::stores().dataDir());
+    std::string why;
+    if (config_.url.empty()) {
+        engine::log::info("game services: initialised (no server set up: the local leaderboard)");
+    } else if (!ServicesApi::usableAddress(config_.url, why)) {
+        engine::log::error(
+            "game services: the server address '{}' ({}) cannot be used: {}; expected "
+            "http://HOST:PORT. The leaderboard stays on this device",
+            config_.url, config_.urlSource, why);
+    } else {
+        worker_->api = std::make_unique<ServicesApi>(
+            config_.url,
+            ServicesApi::Timeouts{config_.connectTimeoutMs, config_.readTimeoutMs, config_.requestTimeoutMs});
+        hasServer_ = true;
+        engine::log::info("game services: initialised (server {})", config_.url);
+    }
+    thread_ = std::thread([w = worker_] { w->run(); });
 }
 
 void GameServices::post(std::function<void()> job) {
     {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        std::lock_guard lock(worker_->mutex);
+        worker_->jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
-}
-
-void GameServices::deliverLater(std::function<void()> result) {
-    std::lock_guard lock(mutex_);
-    results_.push_back(std::move(result));
+    worker_->wake.notify_one();
 }
 
 void GameServices::deliver() {
+    if (!worker_) return;
     std::vector<std::function<void()>> ready;
     {
-        std::lock_guard lock(mutex_);
-        ready.swap(results_);
+        std::lock_guard lock(worker_->mutex);
+        ready.swap(worker_->results);
     }
     for (auto& r : ready) r();
 }
 
 void GameServices::drain() {
     if (!initialized_) return;
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    std::unique_lock lock(worker_->mutex);
+    worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
     lock.unlock();
     deliver();
 }
@@ -156,20 +200,20 @@ void GameServices::showLeaderboardUI() {
 
 // ---- Worker side -----------------------------------------------------------------------------
 
-GameServices::Signed GameServices::ensureSignedIn(PlayerAccount& acc, const std::string& name) {
+GameServices::Signed GameServices::ensureSignedIn(ServicesApi* api, PlayerAccount& acc,
+                                                  const std::string& name) {
     Signed s;
-    if (!api_) {
+    if (!api) {
         s.problem = "no server is set up";
         return s;
     }
     if (acc.signedUp()) {
-        auto r = api_->player(acc.playerId);
+        auto r = api->player(acc.playerId);
         s.reached = r.status != 0;
         if (r.ok()) {
             s.signedIn = true;
             // A rename made while the server was away goes up now.
-            if (r.body.is_object() && r.body.value("name", "") != name)
-                api_->rename(acc.playerId, acc.token, name);
+            if (r.name != name) api->rename(acc.playerId, acc.token, name);
             return s;
         }
         if (r.status != 404) {
@@ -180,11 +224,11 @@ GameServices::Signed GameServices::ensureSignedIn(PlayerAccount& acc, const std:
         s.forget = true;
         acc = {};
     }
-    auto r = api_->signUp(name);
+    auto r = api->signUp(name);
     s.reached = s.reached || r.status != 0;
-    if (r.status == 400) r = api_->signUp(freshName());  // a name the server refuses is no reason to stay out
-    if (r.status == 201 && r.body.is_object()) {
-        acc = {r.body.value("playerId", ""), r.body.value("token", "")};
+    if (r.status == 400) r = api->signUp(freshName());  // a name the server refuses is no reason to stay out
+    if (r.status == 201) {
+        acc = {r.playerId, r.token};
         s.account = acc;
         s.signedIn = acc.signedUp();
         return s;
@@ -208,9 +252,9 @@ void GameServices::startManagedInitialization() {
     signInInFlight_ = true;
     PlayerAccount acc = account::load();
     const std::string name = account::name();
-    post([this, acc, name]() mutable {
-        Signed s = ensureSignedIn(acc, name);
-        deliverLater([this, s] {
+    post([this, w = worker_.get(), acc, name]() mutable {
+        Signed s = ensureSignedIn(w->api.get(), acc, name);
+        w->deliverLater([this, s] {
             signInInFlight_ = false;
             apply(s);
             if (s.signedIn) {
@@ -219,7 +263,7 @@ void GameServices::startManagedInitialization() {
                 sendUnposted(0);
             } else {
                 engine::log::info("game services: not signed in ({})", s.problem);
-                if (api_ && account::unposted()) nextRetryAt_ = now() + config_.retrySeconds;
+                if (hasServer_ && account::unposted()) nextRetryAt_ = now() + config_.retrySeconds;
                 raise(Login::Failed);
             }
         });
@@ -251,16 +295,16 @@ void GameServices::sendPending() {
     const std::string backend = backendBoard(p.board);
     PlayerAccount acc = account::load();
     const std::string name = account::name();
-    const bool tryServer = api_ != nullptr;
+    const bool tryServer = hasServer_;
     if (tryServer) ++reportsSent_;
-    post([this, p = std::move(p), backend, acc, name, tryServer]() mutable {
-        local_->post(backend, kLocalPlayer, name, p.score);
+    post([this, w = worker_.get(), p = std::move(p), backend, acc, name, tryServer]() mutable {
+        w->local->post(backend, kLocalPlayer, name, p.score);
         Signed s;
         bool posted = false, rejected = false;
         if (tryServer) {
-            s = ensureSignedIn(acc, name);
+            s = ensureSignedIn(w->api.get(), acc, name);
             if (s.signedIn) {
-                auto r = api_->postScore(backend, acc.playerId, acc.token, p.score);
+                auto r = w->api->postScore(backend, acc.playerId, acc.token, p.score);
                 s.reached = s.reached || r.status != 0;
                 posted = r.ok();
                 // A score the server refuses outright (out of its range) would fail for good.
@@ -270,7 +314,7 @@ void GameServices::sendPending() {
                     s.problem = r.status ? "the server answered " + std::to_string(r.status) : r.error;
             }
         }
-        deliverLater([this, p = std::move(p), s, posted, rejected, tryServer] {
+        w->deliverLater([this, p = std::move(p), s, posted, rejected, tryServer] {
             reportInFlight_ = false;
             apply(s);
             if (s.forget) signedIn_ = false;
@@ -288,7 +332,7 @@ void GameServices::sendPending() {
 
 void GameServices::sendUnposted(double at) {
     auto kept = account::unposted();
-    if (!kept || !api_ || pending_ || reportInFlight_) return;
+    if (!kept || !hasServer_ || pending_ || reportInFlight_) return;
     pending_ = Pending{"Top Score", *kept, at, at, {}};
     // The one configured board takes the kept score when "Top Score" is not among them.
     if (!config_.boards.count(pending_->board) && !config_.boards.empty())
@@ -300,30 +344,23 @@ void GameServices::readBoard(const std::string& board, int limit, PageCallback d
     if (!initialized_) initialize();
     const std::string backend = backendBoard(board);
     PlayerAccount acc = account::load();
-    const std::string name = account::name();
-    post([this, backend, limit, acc, name, done = std::move(done)]() mutable {
+    post([this, w = worker_.get(), backend, limit, acc, done = std::move(done)]() mutable {
         BoardPage page;
         Signed s;
-        if (api_) {
-            auto top = api_->top(backend, limit);
+        if (w->api) {
+            auto top = w->api->top(backend, limit);
             s.reached = top.status != 0;
-            if (top.ok() && top.body.is_object()) {
+            if (top.ok()) {
                 page.online = true;
-                for (auto& e : top.body.value("entries", nlohmann::json::array()))
-                    page.top.push_back({e.value("rank", int64_t(0)), e.value("playerId", ""),
-                                        e.value("name", ""), e.value("score", int64_t(0))});
+                page.top = std::move(top.entries);
                 if (acc.signedUp()) {
-                    auto own = api_->standing(backend, acc.playerId, 0);
-                    if (own.ok() && own.body.is_object() && own.body["player"].is_object()) {
-                        auto& e = own.body["player"];
-                        page.own = BoardEntry{e.value("rank", int64_t(0)), e.value("playerId", ""),
-                                              e.value("name", ""), e.value("score", int64_t(0))};
-                    }
+                    auto own = w->api->standing(backend, acc.playerId, 0);
+                    if (own.ok()) page.own = own.player;
                 }
             }
         }
-        if (!page.online) page = local_->page(backend, kLocalPlayer, limit);
-        deliverLater([this, page, s, done = std::move(done)] {
+        if (!page.online) page = w->local->page(backend, kLocalPlayer, limit);
+        w->deliverLater([this, page, s, done = std::move(done)] {
             online_ = s.reached && page.online;
             if (done) done(page);
         });
@@ -340,20 +377,20 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
     const std::string old = account::name();
     account::setName(name);
     PlayerAccount acc = account::load();
-    post([this, acc, name, old, done = std::move(done)]() mutable {
-        local_->rename(kLocalPlayer, name);
+    post([this, w = worker_.get(), acc, name, old, done = std::move(done)]() mutable {
+        w->local->rename(kLocalPlayer, name);
         std::string problem;
         bool refused = false;
-        if (api_ && acc.signedUp()) {
-            auto r = api_->rename(acc.playerId, acc.token, name);
+        if (w->api && acc.signedUp()) {
+            auto r = w->api->rename(acc.playerId, acc.token, name);
             // Only a name the server refuses is undone; an unreachable server hears it at the next sign-in.
             refused = r.status == 400;
             if (!r.ok()) problem = r.status ? r.error : "offline";
         }
-        deliverLater([this, name, old, refused, problem, done = std::move(done)] {
+        w->deliverLater([this, w, name, old, refused, problem, done = std::move(done)] {
             if (refused) {
                 account::setName(old);
-                post([this, old] { local_->rename(kLocalPlayer, old); });
+                post([w, old] { w->local->rename(kLocalPlayer, old); });
             }
             if (done) done(!refused, problem);
         });
@@ -365,12 +402,13 @@ void GameServices::frameEnd() {
     if (!initialized_) return;
     const double t = now();
     // Without a server a report costs a local write only: nothing to coalesce.
-    const double quiet = api_ ? config_.coalesceSeconds : 0.0;
+    const double quiet = hasServer_ ? config_.coalesceSeconds : 0.0;
     // A report waits for a sign-in under way: sending it beside one would sign up a second player.
     if (pending_ && !reportInFlight_ && !signInInFlight_ &&
         (t - pending_->lastAt >= quiet || t - pending_->firstAt >= config_.maxWaitSeconds))
         sendPending();
-    if (api_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 && t >= nextRetryAt_) {
+    if (hasServer_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 &&
+        t >= nextRetryAt_) {
         nextRetryAt_ = 0;
         sendUnposted(t);
     }

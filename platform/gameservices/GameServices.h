@@ -6,11 +6,13 @@
 //   gs.reportScore("Top Score", 12);                 // coalesced, sent from the worker thread
 //   gs.showLeaderboardUI();                          // the scene's LeaderboardScreen opens
 //
-// Every network call runs on one worker thread with time-outs; its results wait in a queue and
-// arrive at the next frame boundary, on the main thread, so the frame never waits on the network.
-// The server's address is Config::url (the --services option, else the plain store's
-// "GameServicesURL"); without one, or while it cannot be reached, reports and reads go to the
-// local leaderboard (LocalBoard), which also keeps every report so the offline board is current.
+// Every network call runs on one worker thread, each request with a deadline for the whole
+// exchange; its results wait in a queue and arrive at the next frame boundary, on the main thread,
+// so the frame never waits on the network. The server's address is Config::url (the --services
+// option, else the plain store's "GameServicesURL"); without one, with one the client cannot use,
+// or while it cannot be reached, reports and reads go to the local leaderboard (LocalBoard), which
+// also keeps every report so the offline board is current. An answer that does not fit is taken as
+// no answer (ServicesApi).
 //
 // Reports coalesce: a report replaces the one still waiting, and the wait restarts, so a run of
 // points sends one request with the latest value. The best score not yet acknowledged by the
@@ -18,13 +20,10 @@
 // every retrySeconds while one is kept).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,12 +45,15 @@ class GameServices : public engine::System {
 
   public:
     struct Config {
-        std::string url;               // empty: the local leaderboard only
-        double coalesceSeconds = 1.0;  // quiet time after the last report before it is sent
-        double maxWaitSeconds = 5.0;   // a report never waits longer than this for quiet
-        double retrySeconds = 30.0;    // between attempts to send a kept unposted score
+        std::string url;                            // empty: the local leaderboard only
+        std::string urlSource = "GameServicesURL";  // where the address came from, for messages
+        double coalesceSeconds = 1.0;               // quiet time after the last report before it is sent
+        double maxWaitSeconds = 5.0;                // a report never waits longer than this for quiet
+        double retrySeconds = 30.0;                 // between attempts to send a kept unposted score
         int connectTimeoutMs = 2000;
         int readTimeoutMs = 3000;
+        int requestTimeoutMs = 5000;   // the most one request may take, answer and all
+        double quitWaitSeconds = 1.0;  // the most the layer's end waits for a request under way
         // Configured leaderboard names and the back end's identifiers.
         std::map<std::string, std::string> boards{{"Top Score", "Top Score"}};
     };
@@ -102,7 +104,7 @@ class GameServices : public engine::System {
     // Requests sent to the server so far, by kind (tests, the console).
     int reportsSent() const { return reportsSent_; }
     bool hasPendingReport() const { return pending_.has_value() || reportInFlight_; }
-    // Waits (the main thread) until the worker is idle, then delivers. For tests and quitting.
+    // Waits (the main thread) until the worker is idle, then delivers. For tests and the console.
     void drain();
 
     void frameEnd() override;
@@ -114,6 +116,7 @@ class GameServices : public engine::System {
         double firstAt = 0, lastAt = 0;
         std::vector<ReportCallback> callbacks;
     };
+    struct Worker;
     struct Signed {  // what a worker job learnt of the account
         bool reached = false;
         bool signedIn = false;
@@ -125,14 +128,13 @@ class GameServices : public engine::System {
     double now() const;
     std::string backendBoard(const std::string& board) const;
     void post(std::function<void()> job);
-    void deliverLater(std::function<void()> result);
     void deliver();
     void sendPending();
     void sendUnposted(double at);
     void raise(Login l);
     void apply(const Signed& s);
     // Worker side.
-    Signed ensureSignedIn(PlayerAccount& account, const std::string& name);
+    static Signed ensureSignedIn(ServicesApi* api, PlayerAccount& account, const std::string& name);
 
     engine::World& world_;
     Config config_;
@@ -148,16 +150,11 @@ class GameServices : public engine::System {
     double nextRetryAt_ = 0;
     int reportsSent_ = 0;
 
-    // Worker thread and what it owns.
-    std::unique_ptr<ServicesApi> api_;
-    std::unique_ptr<LocalBoard> local_;
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::function<void()>> results_;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::thread worker_;
+    // The worker thread's share, kept alive by the thread too: a request stuck past quitting is
+    // left behind rather than waited for.
+    std::shared_ptr<Worker> worker_;
+    bool hasServer_ = false;  // a server is set up and its address is usable
+    std::thread thread_;
 };
 
 }  // namespace platform

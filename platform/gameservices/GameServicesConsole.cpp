@@ -36,14 +36,15 @@ void registerGameServicesConsole() {
 
 void installGameServicesConsole(engine::app::Console& console, engine::app::App& app) {
     GameServices::Config config = GameServices::configuration();
-    config.url = app.options().has(kOption) ? app.options().get(kOption)
-                                            : app.stores().plain().getString(account::kServerKey, "");
+    const bool given = app.options().has(kOption);
+    config.url = given ? app.options().get(kOption) : app.stores().plain().getString(account::kServerKey, "");
+    config.urlSource = given ? "--services" : account::kServerKey;
     GameServices::configure(config);
     console.addCommand(
         "services", [&console, &app](const std::vector<std::string>& args, std::string& error) {
             auto& gs = GameServices::of(app.world());
             if (args.empty()) {
-                console.print(state(gs).dump());
+                console.printJson(state(gs));
                 return true;
             }
             if (args.size() == 1 && args[0] == "drain") {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 
 namespace platform::account {
@@ -12,6 +13,30 @@ namespace {
 constexpr const char* kIdKey = "GameServicesPlayer";  // + part number
 constexpr const char* kTokenKey = "GameServicesToken";
 constexpr size_t kIdParts = 2, kTokenParts = 4;
+
+// Well-formed UTF-8: no stray or missing continuation bytes, overlong forms, surrogates or values
+// past U+10FFFF.
+bool isUtf8(const std::string& s) {
+    static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    for (size_t i = 0; i < s.size();) {
+        const auto b = uint8_t(s[i]);
+        const size_t extra = b < 0x80           ? 0
+                             : (b >> 5) == 0x6  ? 1
+                             : (b >> 4) == 0xe  ? 2
+                             : (b >> 3) == 0x1e ? 3
+                                                : 4;
+        if (extra == 4 || i + extra >= s.size()) return false;
+        uint32_t cp = b & (0x7fu >> extra);
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto c = uint8_t(s[i + k]);
+            if ((c & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (c & 0x3fu);
+        }
+        if (cp < kMin[extra] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
 
 bool readParts(const char* key, size_t n, int64_t* out) {
     auto& secure = stores().secure();
@@ -65,8 +90,16 @@ void forget() {
 }
 
 std::string name() {
-    std::string n = stores().plain().getString(kNameKey, "");
-    return n.empty() ? kDefaultName : n;
+    const std::string stored = stores().plain().getString(kNameKey, "");
+    if (stored.empty()) return kDefaultName;
+    std::string n = cleanName(stored);
+    // A damaged store, or a name written by hand: the default stands in, and nothing is sent as it is.
+    if (n.empty()) {
+        engine::log::warn("game services: the stored {} is not a name the game can use; using \"{}\"",
+                          kNameKey, kDefaultName);
+        return kDefaultName;
+    }
+    return n;
 }
 
 void setName(const std::string& n) {
@@ -91,6 +124,7 @@ std::string cleanName(const std::string& raw) {
     size_t b = raw.find_first_not_of(' '), e = raw.find_last_not_of(' ');
     if (b == std::string::npos) return {};
     std::string n = raw.substr(b, e - b + 1);
+    if (!isUtf8(n)) return {};
     size_t chars = 0;
     for (unsigned char c : n) {
         if (c < 0x20 || c == 0x7f) return {};

@@ -27,7 +27,8 @@ PlayerAccount load();
 void save(const PlayerAccount& a);
 void forget();
 
-// The display name the player chose, or kDefaultName.
+// The display name the player chose, or kDefaultName (also for a stored name that is not one:
+// bytes that are not UTF-8, control characters, too long).
 std::string name();
 void setName(const std::string& name);
 
@@ -39,7 +40,7 @@ void clearUnposted();
 bool packHex(const std::string& hex, size_t parts, int64_t* out);
 std::string unpackHex(const int64_t* parts, size_t count);
 
-// A name the server will take: trimmed, 1 to 24 characters, no control characters. Empty when
+// A name the server will take: valid UTF-8, trimmed, 1 to 24 characters, no control characters. Empty when
 // `name` cannot be one.
 std::string cleanName(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include "game/services/LeaderboardManager.h"
 #include "platform/gameservices/LeaderboardScreen.h"
 #include "tests/game/services/ServicesSceneFixture.h"
+#include "tests/platform/gameservices/HostileServer.h"
 
 using game::LeaderboardManager;
 
@@ -114,4 +115,56 @@ TEST_F(ServicesScene, TheViewShowsTheTopTheOwnRankAndTakesANewName) {
     EXPECT_EQ(textOf("Row1/Name"), "Zoë");
     EXPECT_EQ(textOf("Row1/Score"), "100");
     EXPECT_EQ(textOf("Row2/Name"), "");
+}
+
+// Anything on the path can answer in the server's place: a board of the wrong shape, or one that
+// trickles in and never ends, shows the board on this device, and the game plays on meanwhile.
+TEST_F(ServicesScene, ABoardAnswerThatDoesNotFitOrNeverEndsShowsTheBoardOnThisDevice) {
+    seedPlayer("Ann", 500);
+    services::test::HostileServer hostile(port_);
+    config.url = hostile.url();
+    config.readTimeoutMs = 400;
+    config.requestTimeoutMs = 1000;
+    stores->secure().setInt("BestScore", 100);
+    start();
+    ASSERT_TRUE(settled());
+    const std::string card = "Canvas/LeaderboardPanel/Card/";
+    auto textOf = [&](const std::string& p) { return obj(card + p).getComponent<engine::ui::Text>()->text; };
+    auto& screen = *obj("LeaderboardScreen").getComponent<platform::LeaderboardScreen>();
+    const std::string top = "/v1/boards/Top Score/top";
+    for (const auto& rule : std::vector<services::test::HostileServer::Rule>{
+             {"GET", top, 200, R"({"board":"Top Score","entries":"Ann"})"},
+             {"GET", top, 200, R"({"entries":[)", 50}}) {
+        SCOPED_TRACE(rule.body);
+        hostile.answer({rule});
+        if (!obj("Canvas/LeaderboardPanel").getComponent<engine::ui::AnimatedView>()->isVisible())
+            obj("Canvas/MainMenu/LeaderboardButton").sendMessage("Click");
+        else
+            screen.Refresh();
+        ASSERT_TRUE(
+            until([&] { return obj(card + "Offline").activeSelf() && !obj(card + "Loading").activeSelf(); }));
+        EXPECT_EQ(textOf("Row1/Name"), "Player");  // the device's own row, not Ann's
+        EXPECT_EQ(textOf("Row1/Score"), "100");
+    }
+    // The server comes back to itself on the next look.
+    hostile.answer({});
+    screen.Refresh();
+    ASSERT_TRUE(until([&] { return !obj(card + "Loading").activeSelf() && textOf("Row1/Name") == "Ann"; }));
+    EXPECT_FALSE(obj(card + "Offline").activeSelf());
+}
+
+TEST_F(ServicesScene, ADamagedStoredNameSignsInAsTheDefaultAndTheViewShowsIt) {
+    stores->plain().setString(platform::account::kNameKey, "Ana\xff\xfe");
+    stores->secure().setInt("BestScore", 8);
+    start();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(serverBest(), 8);
+    obj("Canvas/MainMenu/LeaderboardButton").sendMessage("Click");
+    auto& screen = *obj("LeaderboardScreen").getComponent<platform::LeaderboardScreen>();
+    ASSERT_TRUE(until([&] { return screen.loaded(); }));
+    const std::string card = "Canvas/LeaderboardPanel/Card/";
+    auto textOf = [&](const std::string& p) { return obj(card + p).getComponent<engine::ui::Text>()->text; };
+    EXPECT_FALSE(obj(card + "Offline").activeSelf());
+    EXPECT_EQ(textOf("Row1/Name"), platform::account::kDefaultName);
+    EXPECT_EQ(textOf("NameField/Text"), platform::account::kDefaultName);
 }
