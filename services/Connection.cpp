@@ -44,10 +44,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         parser_->body_limit(limits_.maxBodyBytes);
         // One deadline for the whole request, header and body: bytes trickling in do not extend it.
         stream_.expires_after(limits_.requestTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->onHeader(ec);
-                                });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
@@ -63,38 +62,43 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 chunked = beast::iequals(field.value(), "chunked");
             }
         if (encodings > 0 && (encodings > 1 || !chunked))
-            return refuse(400, "malformed_request", "a Transfer-Encoding other than \"chunked\" is not accepted");
+            return refuse(400, "malformed_request",
+                          "a Transfer-Encoding other than \"chunked\" is not accepted");
         if (parser_->is_done()) return onRequest();
         if (beast::iequals(header[http::field::expect], "100-continue")) {
             interim_.emplace(http::status::continue_, header.version());
-            http::async_write(stream_, *interim_, [self = shared_from_this()](beast::error_code writeEc, std::size_t) {
-                if (writeEc) return self->close();
-                self->readBody();
-            });
+            http::async_write(stream_, *interim_,
+                              [self = shared_from_this()](beast::error_code writeEc, std::size_t) {
+                                  if (writeEc) return self->close();
+                                  self->readBody();
+                              });
             return;
         }
         readBody();
     }
 
     void readBody() {
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->readFailed(ec);
-            self->onRequest();
-        });
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->readFailed(ec);
+                             self->onRequest();
+                         });
     }
 
     void readFailed(beast::error_code ec) {
         if (ec == http::error::body_limit)
-            return refuse(413, "body_too_large",
-                          "the request body is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
+            return refuse(
+                413, "body_too_large",
+                "the request body is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
         if (ec == http::error::header_limit)
-            return refuse(431, "header_too_large",
-                          "the request's header is larger than " + std::to_string(limits_.maxHeaderBytes) +
-                              " bytes");
+            return refuse(
+                431, "header_too_large",
+                "the request's header is larger than " + std::to_string(limits_.maxHeaderBytes) + " bytes");
         // The client went away (before a request or in the middle of one), or sent too slowly (the
         // deadline has closed the socket already), or the socket failed: nothing to answer.
         static const auto& httpErrors = make_error_code(http::error::end_of_stream).category();
-        if (ec == http::error::end_of_stream || ec == http::error::partial_message || ec.category() != httpErrors)
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+            ec.category() != httpErrors)
             return close();
         refuse(400, "malformed_request", "the request is not well-formed HTTP: " + ec.message());
     }
@@ -140,11 +144,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_->prepare_payload();
         if (head) response_->body().clear();  // the length stays that of the GET's body
         stream_.expires_after(limits_.writeTimeout);
-        http::async_write(stream_, *response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            if (!self->response_->keep_alive()) return self->linger();
-            self->readHeader();
-        });
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              if (!self->response_->keep_alive()) return self->linger();
+                              self->readHeader();
+                          });
     }
 
     void linger() {
@@ -155,11 +160,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void drain() {
-        stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            self->drained_ += n;
-            if (ec || self->drained_ > lingerBytes) return self->close();
-            self->drain();
-        });
+        stream_.async_read_some(net::buffer(scratch_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > lingerBytes) return self->close();
+                                    self->drain();
+                                });
     }
 
     void close() {

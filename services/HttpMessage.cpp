@@ -54,7 +54,8 @@ void Response::setHeader(std::string name, std::string value) {
 void sendError(Response& res, int status, std::string_view code, std::string_view message) {
     using nlohmann::json;
     res.status = status;
-    res.body = json{{"error", code}, {"message", message}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    res.body =
+        json{{"error", code}, {"message", message}}.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool parseTarget(std::string_view target, Request& request) {

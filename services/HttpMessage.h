@@ -11,8 +11,8 @@
 namespace services {
 
 struct Request {
-    std::string method;                     // "GET", "POST", ...; HEAD is served as GET
-    std::vector<std::string> segments;      // the path split at '/', each percent-decoded
+    std::string method;                        // "GET", "POST", ...; HEAD is served as GET
+    std::vector<std::string> segments;         // the path split at '/', each percent-decoded
     std::map<std::string, std::string> query;  // decoded; a repeated name keeps its first value
     std::optional<std::string> authorization;
     std::string body;

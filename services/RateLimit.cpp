@@ -46,7 +46,8 @@ std::string RateLimiter::scriptSha() {
     if (sha_.empty()) {
         // Redis names the script; a Redis that restarted since answers NOSCRIPT and gets the text.
         auto reply = store_.run({"SCRIPT", "LOAD", bucketScript});
-        if (reply.outcome == Outcome::Ok && reply.value.type == RedisReply::Type::String) sha_ = reply.value.text;
+        if (reply.outcome == Outcome::Ok && reply.value.type == RedisReply::Type::String)
+            sha_ = reply.value.text;
     }
     return sha_;
 }

@@ -34,7 +34,8 @@ std::string shortened(const std::string& text) {
     constexpr std::size_t most = 64;
     if (text.size() <= most) return text;
     std::size_t cut = most;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
     return text.substr(0, cut) + "...";
 }
 
@@ -244,8 +245,7 @@ void Routes::postScore(const Request& req, Response& res) {
 void Routes::showTop(const Request& req, Response& res) {
     auto board = knownBoard(req.params[0], res);
     if (!board) return;
-    auto limit =
-        checkCount(req.queryValue("limit"), 1, settings_.maxTop, std::min(10, settings_.maxTop));
+    auto limit = checkCount(req.queryValue("limit"), 1, settings_.maxTop, std::min(10, settings_.maxTop));
     if (!limit.value) return sendError(res, 400, "invalid_query", "limit: " + limit.error);
     auto top = store_.top(*board, *limit.value);
     if (top.outcome != Outcome::Ok) return unavailable(res, top);

@@ -6,13 +6,13 @@
 #include "services/Routes.h"
 #include "services/Store.h"
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <sys/resource.h>
-#include <sys/socket.h>
 
 #include <csignal>
 #include <cstdio>
@@ -31,7 +31,8 @@ using tcp = net::ip::tcp;
 void checkRedis(Store& store) {
     auto reply = store.run({"CONFIG", "GET", "appendonly"});
     if (reply.outcome != Outcome::Ok) {
-        std::fprintf(stderr, "tumbrelix-services: warning: Redis cannot be used yet (%s); requests will retry\n",
+        std::fprintf(stderr,
+                     "tumbrelix-services: warning: Redis cannot be used yet (%s); requests will retry\n",
                      reply.reason.c_str());
         return;
     }
@@ -61,24 +62,25 @@ class Acceptor {
         : io_(io), listener_(listener), pause_(io), limits_(limits), handler_(handler) {}
 
     void accept() {
-        listener_.async_accept(net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !listener_.is_open()) return;
-            if (ec) {
-                if (!warned_)
-                    std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
-                                 ec.message().c_str());
-                warned_ = true;
-                pause_.expires_after(std::chrono::milliseconds(50));
-                pause_.async_wait([this](boost::system::error_code waitEc) {
-                    if (!waitEc) accept();
-                });
-                return;
-            }
-            warned_ = false;
-            socket.set_option(tcp::no_delay(true), ec);
-            serveConnection(std::move(socket), limits_, handler_);
-            accept();
-        });
+        listener_.async_accept(
+            net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+                if (ec == net::error::operation_aborted || !listener_.is_open()) return;
+                if (ec) {
+                    if (!warned_)
+                        std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
+                                     ec.message().c_str());
+                    warned_ = true;
+                    pause_.expires_after(std::chrono::milliseconds(50));
+                    pause_.async_wait([this](boost::system::error_code waitEc) {
+                        if (!waitEc) accept();
+                    });
+                    return;
+                }
+                warned_ = false;
+                socket.set_option(tcp::no_delay(true), ec);
+                serveConnection(std::move(socket), limits_, handler_);
+                accept();
+            });
     }
 
   private:
@@ -110,8 +112,9 @@ bool listen(tcp::acceptor& listener, const Settings& settings, std::string& erro
     }
     if (!ec) listener.bind(endpoint, ec);
     if (ec == net::error::address_in_use) {
-        error = "the port is in use by another program (another tumbrelix-services?); give --reuse-port to "
-                "every server that is to share it";
+        error =
+            "the port is in use by another program (another tumbrelix-services?); give --reuse-port to "
+            "every server that is to share it";
         return false;
     }
     if (!ec) listener.listen(net::socket_base::max_listen_connections, ec);
@@ -142,8 +145,8 @@ int serve(const Settings& settings) {
     tcp::acceptor listener(io);
     std::string error;
     if (!listen(listener, settings, error)) {
-        std::fprintf(stderr, "tumbrelix-services: cannot listen on %s:%d: %s\n", settings.listenAddress.c_str(),
-                     settings.port, error.c_str());
+        std::fprintf(stderr, "tumbrelix-services: cannot listen on %s:%d: %s\n",
+                     settings.listenAddress.c_str(), settings.port, error.c_str());
         return 1;
     }
     checkRedis(store);

@@ -140,13 +140,15 @@ Stored<RedisReply> Store::script(const std::string& source, const std::string& s
 Stored<Done> Store::createPlayer(const Credentials& credentials, const std::string& name) {
     // Both or neither: a record without its token, or a token without its record, would be left by a
     // Redis that took one write and refused the next (memory running out between the two).
-    auto replies = pipeline({{"MULTI"},
-                             {"HSET", playerKey(credentials.playerId), "name", name, "token", credentials.tokenHash},
-                             {"SET", tokenKey(credentials.tokenHash), credentials.playerId},
-                             {"EXEC"}});
+    auto replies =
+        pipeline({{"MULTI"},
+                  {"HSET", playerKey(credentials.playerId), "name", name, "token", credentials.tokenHash},
+                  {"SET", tokenKey(credentials.tokenHash), credentials.playerId},
+                  {"EXEC"}});
     if (replies.outcome != Outcome::Ok) return passOn<Done>(replies);
     const RedisReply& executed = replies.value.back();
-    if (executed.type != RedisReply::Type::Array) return refusal<Done>("EXECABORT the transaction was not run");
+    if (executed.type != RedisReply::Type::Array)
+        return refusal<Done>("EXECABORT the transaction was not run");
     for (const RedisReply& reply : executed.elements)
         if (reply.isError()) return refusal<Done>(reply.text);
     return {Outcome::Ok, {}, {}};
@@ -181,7 +183,8 @@ Stored<PostResult> Store::postScore(const std::string& board, const std::string&
     if (replies.outcome != Outcome::Ok) return passOn<PostResult>(replies);
     const auto& r = replies.value;
     auto best = scoreOf(r[1]);
-    if (!best || r[2].type != RedisReply::Type::Integer) return refusal<PostResult>("ERR a score of another form");
+    if (!best || r[2].type != RedisReply::Type::Integer)
+        return refusal<PostResult>("ERR a score of another form");
     return {Outcome::Ok, PostResult{*best, r[2].integer + 1, r[0].integer > 0}, {}};
 }
 
