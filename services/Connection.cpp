@@ -1,6 +1,7 @@
 #include "services/Connection.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -26,8 +27,9 @@ constexpr std::size_t lingerBytes = 256 * 1024;
 
 class Connection : public std::enable_shared_from_this<Connection> {
   public:
-    Connection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler)
-        : stream_(std::move(socket)), limits_(limits), handler_(handler) {
+    Connection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler,
+               net::thread_pool& workers)
+        : stream_(std::move(socket)), limits_(limits), handler_(handler), workers_(workers) {
         beast::error_code ignored;
         const auto peer = stream_.socket().remote_endpoint(ignored);
         if (!ignored) remoteAddress_ = peer.address().to_string();
@@ -112,27 +114,33 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     void onRequest() {
         http::request<http::string_body> message = parser_->release();
+        keepAlive_ = message.keep_alive();
+        version_ = message.version();
+        const bool head = message.method() == http::verb::head;
         Request request;
         request.remoteAddress = remoteAddress_;
-        const bool head = message.method() == http::verb::head;
         request.method = head ? "GET" : std::string(message.method_string());
-        Response res;
         if (!parseTarget(message.target(), request)) {
+            Response res;
             sendError(res, 400, "malformed_request", "the request target is not a path with a valid query");
-        } else {
-            if (const auto found = message.find(http::field::authorization); found != message.end())
-                request.authorization = std::string(found->value());
-            request.body = std::move(message.body());
+            return write(res, head);
+        }
+        if (const auto found = message.find(http::field::authorization); found != message.end())
+            request.authorization = std::string(found->value());
+        request.body = std::move(message.body());
+        // The routes wait on Redis: they run on a worker, and the answer comes back to this
+        // connection's strand to be written.
+        net::post(workers_, [self = shared_from_this(), request = std::move(request), head]() mutable {
+            Response res;
             try {
-                handler_(request, res);
+                self->handler_(request, res);
             } catch (const std::exception&) {
                 res = Response{};
                 sendError(res, 500, "internal_error", "the server failed on this request");
             }
-        }
-        keepAlive_ = message.keep_alive();
-        version_ = message.version();
-        write(res, head);
+            net::post(self->stream_.get_executor(),
+                      [self, res = std::move(res), head] { self->write(res, head); });
+        });
     }
 
     void write(const Response& res, bool head) {
@@ -177,6 +185,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::tcp_stream stream_;
     const ConnectionLimits& limits_;
     const RequestHandler& handler_;
+    net::thread_pool& workers_;
     std::string remoteAddress_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -190,8 +199,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
-void serveConnection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler) {
-    std::make_shared<Connection>(std::move(socket), limits, handler)->start();
+void serveConnection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler,
+                     net::thread_pool& workers) {
+    std::make_shared<Connection>(std::move(socket), limits, handler, workers)->start();
 }
 
 }  // namespace services

@@ -13,7 +13,9 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -58,8 +60,8 @@ void raiseDescriptorLimit() {
 class Acceptor {
   public:
     Acceptor(net::io_context& io, tcp::acceptor& listener, const ConnectionLimits& limits,
-             const RequestHandler& handler)
-        : io_(io), listener_(listener), pause_(io), limits_(limits), handler_(handler) {}
+             const RequestHandler& handler, net::thread_pool& workers)
+        : io_(io), listener_(listener), pause_(io), limits_(limits), handler_(handler), workers_(workers) {}
 
     void accept() {
         listener_.async_accept(
@@ -78,7 +80,7 @@ class Acceptor {
                 }
                 warned_ = false;
                 socket.set_option(tcp::no_delay(true), ec);
-                serveConnection(std::move(socket), limits_, handler_);
+                serveConnection(std::move(socket), limits_, handler_, workers_);
                 accept();
             });
     }
@@ -89,6 +91,7 @@ class Acceptor {
     net::steady_timer pause_;
     const ConnectionLimits& limits_;
     const RequestHandler& handler_;
+    net::thread_pool& workers_;
     bool warned_ = false;
 };
 
@@ -141,7 +144,12 @@ int serve(const Settings& settings) {
                                   std::chrono::milliseconds(settings.requestTimeoutMs),
                                   std::chrono::milliseconds(settings.requestTimeoutMs)};
 
-    net::io_context io(settings.threads);
+    // A few threads wait on the sockets; the workers, more of them than cores, work on requests, each
+    // blocked on its Redis round trips meanwhile. A connection holds a worker only while one of its
+    // requests is being worked on.
+    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+    net::io_context io(ioThreads);
+    net::thread_pool workers(static_cast<std::size_t>(settings.threads));
     tcp::acceptor listener(io);
     std::string error;
     if (!listen(listener, settings, error)) {
@@ -154,7 +162,7 @@ int serve(const Settings& settings) {
                 static_cast<int>(listener.local_endpoint().port()));
     std::fflush(stdout);
 
-    Acceptor acceptor(io, listener, limits, handler);
+    Acceptor acceptor(io, listener, limits, handler, workers);
     acceptor.accept();
     net::signal_set stopSignals(io, SIGTERM, SIGINT);
     stopSignals.async_wait([&](const boost::system::error_code&, int) {
@@ -163,13 +171,13 @@ int serve(const Settings& settings) {
         io.stop();
     });
 
-    // Connections wait on events, not threads: a thread is taken only while a request is worked on
-    // (its Redis round trips block it), so there are more threads than cores.
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(settings.threads - 1));
-    for (int i = 1; i < settings.threads; ++i) threads.emplace_back([&io] { io.run(); });
+    threads.reserve(static_cast<std::size_t>(ioThreads - 1));
+    for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
     io.run();
     for (std::thread& thread : threads) thread.join();
+    workers.stop();
+    workers.join();
     return 0;
 }
 
