@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
     Crowd crowd;
-    crowd.members.resize(static_cast<std::size_t>(options.idle + options.slow));
+    crowd.members.resize(static_cast<std::size_t>(options.idle) + static_cast<std::size_t>(options.slow));
     int opened = 0;
     for (std::size_t i = 0; i < crowd.members.size(); ++i) {
         crowd.members[i].slow = i >= static_cast<std::size_t>(options.idle);
