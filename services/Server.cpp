@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -162,8 +163,13 @@ int serve(const Settings& settings) {
                 static_cast<int>(listener.local_endpoint().port()));
     std::fflush(stdout);
 
-    Acceptor acceptor(io, listener, limits, handler, workers);
-    acceptor.accept();
+    // One accept waiting per thread: a crowd connecting at once (clients cut off together at their
+    // deadline, coming back) is taken in parallel, and a health check behind it waits less.
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
+    for (int i = 0; i < ioThreads; ++i) {
+        acceptors.push_back(std::make_unique<Acceptor>(io, listener, limits, handler, workers));
+        acceptors.back()->accept();
+    }
     net::signal_set stopSignals(io, SIGTERM, SIGINT);
     stopSignals.async_wait([&](const boost::system::error_code&, int) {
         boost::system::error_code ignored;

@@ -165,28 +165,41 @@ int main(int argc, char** argv) {
     std::printf("services_slow_clients: %d of %d connections open (%d idle, %d slow)\n", opened,
                 options.idle + options.slow, options.idle, options.slow);
 
+    // The first check queues behind the crowd's own connections, still waiting to be accepted: it is
+    // reported on its own, the steady state after it.
+    const double first = healthCheck(options.port);
+    std::printf("health  first check, behind the crowd's connecting: %.2f ms\n", first);
+
     std::atomic<bool> done = false;
     std::thread keeper([&] {
         while (!done) crowd.step(options.port, 100);
     });
     std::vector<double> latencies;
     int failed = 0;
-    const auto end = Clock::now() + std::chrono::duration<double>(options.seconds);
+    double slowest = 0;
+    double slowestAt = 0;  // seconds from the start: shows whether it came with a wave of reconnects
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(options.seconds);
     while (Clock::now() < end) {
+        const double at = std::chrono::duration<double>(Clock::now() - start).count();
         const double ms = healthCheck(options.port);
         if (ms < 0)
             ++failed;
         else
             latencies.push_back(ms);
+        if (ms > slowest) {
+            slowest = ms;
+            slowestAt = at;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(options.intervalMs));
     }
     done = true;
     keeper.join();
     std::sort(latencies.begin(), latencies.end());
     std::printf(
-        "health  %zu checks in %.0f s   p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms  failed %d  "
+        "health  %zu checks in %.0f s   p50 %6.2f ms  p99 %6.2f ms  max %7.2f ms (at %.1f s)  failed %d  "
         "(reopened %ld closed connections)\n",
-        latencies.size(), options.seconds, percentile(latencies, 0.5), percentile(latencies, 0.99),
-        latencies.empty() ? 0.0 : latencies.back(), failed, crowd.reopened);
+        latencies.size(), options.seconds, percentile(latencies, 0.5), percentile(latencies, 0.99), slowest,
+        slowestAt, failed, crowd.reopened);
     return failed == 0 ? 0 : 1;
 }
