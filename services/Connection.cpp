@@ -5,7 +5,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include <array>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -168,7 +167,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
 
     void drain() {
-        stream_.async_read_some(net::buffer(scratch_),
+        buffer_.clear();  // what is drained is dropped; the request buffer serves, no buffer of its own
+        stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                                     self->drained_ += n;
                                     if (ec || self->drained_ > lingerBytes) return self->close();
@@ -191,9 +191,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> interim_;
     std::optional<http::response<http::string_body>> response_;
-    bool keepAlive_ = false;  // a refusal before the request was read closes the connection
+    bool keepAlive_ = false;  // the last request's wish
     unsigned version_ = 11;
-    std::array<char, 4096> scratch_{};
     std::size_t drained_ = 0;
 };
 
