@@ -26,7 +26,7 @@ void unavailable(Response& res, const Stored<T>& failed) {
         return sendError(res, 503, "storage_refused",
                          "the leaderboard store refused the request: " + failed.reason + "; try again later");
     sendError(res, 503, "storage_unavailable",
-              "the leaderboard store cannot be used: " + failed.reason + "; try again later");
+              "the leaderboard store is unavailable: " + failed.reason + "; try again later");
 }
 
 // An unknown name is echoed only in part: the reply stays small whatever the path held.
@@ -107,6 +107,7 @@ void Routes::health(const Request& req, Response& res) {
     // A server in front of a read-only replica serves reads only: its check asks for=reads.
     if (req.queryValue("for") != "reads") {
         auto writes = store_.writable();
+        if (writes.outcome == Outcome::Unavailable) return unavailable(res, writes);
         if (writes.outcome != Outcome::Ok) {
             res.setHeader("Retry-After", "1");
             return sendJson(res, 503,
