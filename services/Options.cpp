@@ -41,12 +41,16 @@ std::string usage() {
            "\n"
            "  --listen ADDR              address to listen on (default 127.0.0.1)\n"
            "  --port N                   port to listen on; 0 picks a free one (default 8080)\n"
+           "  --reuse-port               share the port with other servers started with it too\n"
            "  --redis-host HOST          Redis server (default 127.0.0.1)\n"
            "  --redis-port N             Redis port (default 6379)\n"
            "  --redis-password-file F    send AUTH with the first line of F\n"
            "  --redis-timeout-ms N       connect and command time-out (default 2000)\n"
-           "  --threads N                worker threads, each serving one connection at a time (default "
-           "128)\n"
+           "  --threads N                threads working on requests, one request each at a time "
+           "(default 128)\n"
+           "  --request-timeout-ms N     time a client has to send a whole request, from its connection "
+           "or\n"
+           "                             the previous answer; also to take an answer (default 5000)\n"
            "  --max-body BYTES           largest request body accepted (default 4096)\n"
            "  --max-score N              largest |score| accepted (default 1000000000000)\n"
            "  --max-top N                most entries one top read returns (default 100)\n"
@@ -72,6 +76,10 @@ ParsedOptions parseOptions(std::span<const std::string> args) {
         if (option == "--help" || option == "-h") {
             result.help = true;
             return result;
+        }
+        if (option == "--reuse-port") {
+            settings.reusePort = true;
+            continue;
         }
         if (i + 1 >= args.size())
             return fail("option " + option + " needs a value (or is unknown; see --help)");
@@ -107,6 +115,8 @@ ParsedOptions parseOptions(std::span<const std::string> args) {
                 return fail("option --redis-password-file: cannot read \"" + value + "\"");
         } else if (option == "--redis-timeout-ms") {
             ok = integer(settings.redisTimeoutMs, 1, 600'000);
+        } else if (option == "--request-timeout-ms") {
+            ok = integer(settings.requestTimeoutMs, 10, 600'000);
         } else if (option == "--threads") {
             ok = integer(settings.threads, 1, 4096);
         } else if (option == "--max-body") {

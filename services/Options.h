@@ -17,12 +17,14 @@ struct BucketRule {
 
 struct Settings {
     std::string listenAddress = "127.0.0.1";
-    int port = 8080;  // 0: any free port (the chosen one is printed at start)
+    int port = 8080;         // 0: any free port (the chosen one is printed at start)
+    bool reusePort = false;  // share the port with other processes that ask for it too
     std::string redisHost = "127.0.0.1";
     int redisPort = 6379;
     std::string redisPassword;  // read from --redis-password-file
     int redisTimeoutMs = 2000;
-    int threads = 128;  // one per open connection: a keep-alive client holds its thread
+    int threads = 128;            // each works on one request at a time; an open connection holds none
+    int requestTimeoutMs = 5000;  // to send a whole request, from the connection or the last answer
     std::size_t maxBodyBytes = 4096;
     std::int64_t maxScore = 1'000'000'000'000;
     int maxTop = 100;

@@ -46,22 +46,25 @@ std::string RateLimiter::scriptSha() {
     if (sha_.empty()) {
         // Redis names the script; a Redis that restarted since answers NOSCRIPT and gets the text.
         auto reply = store_.run({"SCRIPT", "LOAD", bucketScript});
-        if (reply && reply->type == RedisReply::Type::String) sha_ = reply->text;
+        if (reply.outcome == Outcome::Ok && reply.value.type == RedisReply::Type::String)
+            sha_ = reply.value.text;
     }
     return sha_;
 }
 
 Stored<RateDecision> RateLimiter::take(const std::string& key, const BucketRule& rule) {
     const std::string sha = scriptSha();
-    if (sha.empty()) return {};
+    if (sha.empty()) return {Outcome::Unavailable, {}, "it cannot be reached"};
     auto reply =
         store_.script(bucketScript, sha, {"rate:" + key}, {realText(rule.burst), realText(rule.perSecond)});
-    if (!reply || reply->type != RedisReply::Type::Array || reply->elements.size() != 2) return {};
+    if (reply.outcome != Outcome::Ok) return {reply.outcome, {}, reply.reason};
+    if (reply.value.type != RedisReply::Type::Array || reply.value.elements.size() != 2)
+        return {Outcome::Refused, {}, "it gave a rate answer of another form"};
     RateDecision decision;
-    decision.allowed = reply->elements[0].integer == 1;
-    const std::string& wait = reply->elements[1].text;
+    decision.allowed = reply.value.elements[0].integer == 1;
+    const std::string& wait = reply.value.elements[1].text;
     std::from_chars(wait.data(), wait.data() + wait.size(), decision.retryAfterSeconds);
-    return {Outcome::Ok, decision};
+    return {Outcome::Ok, decision, {}};
 }
 
 }  // namespace services

@@ -19,7 +19,8 @@ class RateLimiter {
   public:
     explicit RateLimiter(Store& store) : store_(store) {}
 
-    // Takes one token from the bucket `key` (created full); Unavailable when Redis cannot be reached.
+    // Takes one token from the bucket `key` (created full); not Ok when Redis cannot be used (reason says
+    // why).
     Stored<RateDecision> take(const std::string& key, const BucketRule& rule);
 
   private:

@@ -12,15 +12,54 @@ namespace {
 
 using nlohmann::json;
 
-void sendJson(httplib::Response& res, int status, const json& body) {
+void sendJson(Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void unavailable(httplib::Response& res) {
-    res.set_header("Retry-After", "1");
-    sendError(res, 503, "storage_unavailable", "the leaderboard store cannot be reached; try again later");
+// 503 either way, as both pass: a Redis that cannot be reached, and one that refuses (a write it
+// cannot take), each told apart by its code and saying why.
+template <class T>
+void unavailable(Response& res, const Stored<T>& failed) {
+    res.setHeader("Retry-After", "1");
+    if (failed.outcome == Outcome::Refused)
+        return sendError(res, 503, "storage_refused",
+                         "the leaderboard store refused the request: " + failed.reason + "; try again later");
+    sendError(res, 503, "storage_unavailable",
+              "the leaderboard store is unavailable: " + failed.reason + "; try again later");
+}
+
+// An unknown name is echoed only in part: the reply stays small whatever the path held.
+std::string shortened(const std::string& text) {
+    constexpr std::size_t most = 64;
+    if (text.size() <= most) return text;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // not inside a character
+    return text.substr(0, cut) + "...";
+}
+
+using Handler = void (Routes::*)(const Request&, Response&);
+
+struct Endpoint {
+    std::vector<std::string_view> pattern;  // "*": any one segment, passed on as a parameter
+    std::string_view method;
+    Handler handler;
+};
+
+bool matches(const std::vector<std::string_view>& pattern, const std::vector<std::string>& segments,
+             std::vector<std::string>& params) {
+    if (pattern.size() != segments.size()) return false;
+    params.clear();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "*") {
+            if (segments[i].empty()) return false;
+            params.push_back(segments[i]);
+        } else if (pattern[i] != segments[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 json entryJson(const Entry& entry) {
@@ -35,64 +74,78 @@ json entriesJson(const std::vector<Entry>& entries) {
 
 }  // namespace
 
-void sendError(httplib::Response& res, int status, std::string_view code, std::string_view message) {
-    sendJson(res, status, {{"error", code}, {"message", message}});
+void Routes::handle(Request& req, Response& res) {
+    static const std::vector<Endpoint> endpoints = {
+        {{"v1", "health"}, "GET", &Routes::health},
+        {{"v1", "players"}, "POST", &Routes::signUp},
+        {{"v1", "players", "*"}, "GET", &Routes::showPlayer},
+        {{"v1", "players", "*"}, "PATCH", &Routes::renamePlayer},
+        {{"v1", "boards", "*", "scores"}, "POST", &Routes::postScore},
+        {{"v1", "boards", "*", "top"}, "GET", &Routes::showTop},
+        {{"v1", "boards", "*", "players", "*"}, "GET", &Routes::showStanding},
+    };
+    std::string allowed;
+    std::vector<std::string> params;
+    for (const Endpoint& endpoint : endpoints) {
+        if (!matches(endpoint.pattern, req.segments, params)) continue;
+        if (endpoint.method == req.method) {
+            req.params = std::move(params);
+            return (this->*endpoint.handler)(req, res);
+        }
+        if (!allowed.empty()) allowed += ", ";
+        allowed += endpoint.method;
+        if (endpoint.method == "GET") allowed += ", HEAD";
+    }
+    if (allowed.empty()) return sendError(res, 404, "not_found", "no such endpoint");
+    res.setHeader("Allow", allowed);
+    sendError(res, 405, "method_not_allowed", "this endpoint takes " + allowed);
 }
 
-void Routes::install(httplib::Server& server) {
-    server.Get("/v1/health", [this](const httplib::Request&, httplib::Response& res) { health(res); });
-    server.Post("/v1/players",
-                [this](const httplib::Request& req, httplib::Response& res) { signUp(req, res); });
-    server.Get(R"(/v1/players/([^/]+))",
-               [this](const httplib::Request& req, httplib::Response& res) { showPlayer(req, res); });
-    server.Patch(R"(/v1/players/([^/]+))",
-                 [this](const httplib::Request& req, httplib::Response& res) { renamePlayer(req, res); });
-    server.Post(R"(/v1/boards/([^/]+)/scores)",
-                [this](const httplib::Request& req, httplib::Response& res) { postScore(req, res); });
-    server.Get(R"(/v1/boards/([^/]+)/top)",
-               [this](const httplib::Request& req, httplib::Response& res) { showTop(req, res); });
-    server.Get(R"(/v1/boards/([^/]+)/players/([^/]+))",
-               [this](const httplib::Request& req, httplib::Response& res) { showStanding(req, res); });
-}
-
-void Routes::health(httplib::Response& res) {
-    if (store_.ping() != Outcome::Ok) return unavailable(res);
+void Routes::health(const Request& req, Response& res) {
+    auto reached = store_.ping();
+    if (reached.outcome != Outcome::Ok) return unavailable(res, reached);
+    // A server in front of a read-only replica serves reads only: its check asks for=reads.
+    if (req.queryValue("for") != "reads") {
+        auto writes = store_.writable();
+        if (writes.outcome == Outcome::Unavailable) return unavailable(res, writes);
+        if (writes.outcome != Outcome::Ok) {
+            res.setHeader("Retry-After", "1");
+            return sendJson(res, 503,
+                            {{"status", "read_only"},
+                             {"error", "storage_refused"},
+                             {"message", "the leaderboard store cannot take writes: " + writes.reason}});
+        }
+    }
     sendJson(res, 200, {{"status", "ok"}});
 }
 
-std::optional<std::string> Routes::authenticate(const httplib::Request& req, httplib::Response& res) {
+std::optional<std::string> Routes::authenticate(const Request& req, Response& res) {
     auto refuse = [&](std::string_view message) {
-        res.set_header("WWW-Authenticate", "Bearer");
+        res.setHeader("WWW-Authenticate", "Bearer");
         sendError(res, 401, "unauthorized", message);
         return std::nullopt;
     };
-    if (!req.has_header("Authorization")) return refuse("an Authorization: Bearer <token> header is needed");
-    auto token = bearerToken(req.get_header_value("Authorization"));
+    if (!req.authorization) return refuse("an Authorization: Bearer <token> header is needed");
+    auto token = bearerToken(*req.authorization);
     if (!token) return refuse("the Authorization header holds no bearer token of 64 hex digits");
     auto player = store_.playerOfToken(hashToken(*token));
-    if (player.outcome == Outcome::Unavailable) {
-        unavailable(res);
+    if (player.outcome != Outcome::Ok && player.outcome != Outcome::NotFound) {
+        unavailable(res, player);
         return std::nullopt;
     }
     if (player.outcome == Outcome::NotFound) return refuse("the bearer token belongs to no player");
     return std::move(player.value);
 }
 
-std::optional<std::string> Routes::knownBoard(const std::string& name, httplib::Response& res) {
+std::optional<std::string> Routes::knownBoard(const std::string& name, Response& res) {
     if (std::find(settings_.boards.begin(), settings_.boards.end(), name) == settings_.boards.end()) {
-        sendError(res, 404, "unknown_board", "there is no leaderboard named \"" + name + "\"");
+        sendError(res, 404, "unknown_board", "there is no leaderboard named \"" + shortened(name) + "\"");
         return std::nullopt;
     }
     return name;
 }
 
-std::optional<json> Routes::jsonObject(const httplib::Request& req, httplib::Response& res) {
-    // A chunked body has no length to check up front; the HTTP layer bounds it only loosely.
-    if (req.body.size() > settings_.maxBodyBytes) {
-        sendError(res, 413, "body_too_large",
-                  "the request body is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes");
-        return std::nullopt;
-    }
+std::optional<json> Routes::jsonObject(const Request& req, Response& res) {
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
         sendError(res, 400, "malformed_body", "the request body must be a JSON object");
@@ -101,15 +154,15 @@ std::optional<json> Routes::jsonObject(const httplib::Request& req, httplib::Res
     return body;
 }
 
-bool Routes::withinRate(const std::string& key, const BucketRule& rule, httplib::Response& res) {
+bool Routes::withinRate(const std::string& key, const BucketRule& rule, Response& res) {
     auto decision = limiter_.take(key, rule);
     if (decision.outcome != Outcome::Ok) {
-        unavailable(res);
+        unavailable(res, decision);
         return false;
     }
     if (decision.value.allowed) return true;
     const auto seconds = std::max(1.0, std::ceil(decision.value.retryAfterSeconds));
-    res.set_header("Retry-After", std::to_string(static_cast<long long>(seconds)));
+    res.setHeader("Retry-After", std::to_string(static_cast<long long>(seconds)));
     sendJson(res, 429,
              {{"error", "rate_limited"},
               {"message", "too many requests; try again after Retry-After seconds"},
@@ -117,7 +170,7 @@ bool Routes::withinRate(const std::string& key, const BucketRule& rule, httplib:
     return false;
 }
 
-void Routes::signUp(const httplib::Request& req, httplib::Response& res) {
+void Routes::signUp(const Request& req, Response& res) {
     auto body = jsonObject(req, res);
     if (!body) return;
     auto nameField = body->find("name");
@@ -125,25 +178,26 @@ void Routes::signUp(const httplib::Request& req, httplib::Response& res) {
         return sendError(res, 400, "invalid_name", "name: a text is expected");
     auto name = checkName(nameField->get_ref<const std::string&>());
     if (!name.value) return sendError(res, 400, "invalid_name", name.error);
-    if (!withinRate("signup:" + req.remote_addr, settings_.signupRate, res)) return;
+    if (!withinRate("signup:" + req.remoteAddress, settings_.signupRate, res)) return;
     const Credentials credentials = newCredentials();
-    if (store_.createPlayer(credentials, *name.value) != Outcome::Ok) return unavailable(res);
+    auto created = store_.createPlayer(credentials, *name.value);
+    if (created.outcome != Outcome::Ok) return unavailable(res, created);
     sendJson(res, 201,
              {{"playerId", credentials.playerId}, {"token", credentials.token}, {"name", *name.value}});
 }
 
-void Routes::showPlayer(const httplib::Request& req, httplib::Response& res) {
-    const std::string id = req.matches[1];
+void Routes::showPlayer(const Request& req, Response& res) {
+    const std::string& id = req.params[0];
     if (!isPlayerId(id)) return sendError(res, 400, "invalid_player_id", "a player id is 32 hex digits");
     auto name = store_.playerName(id);
-    if (name.outcome == Outcome::Unavailable) return unavailable(res);
+    if (name.outcome != Outcome::Ok && name.outcome != Outcome::NotFound) return unavailable(res, name);
     if (name.outcome == Outcome::NotFound)
         return sendError(res, 404, "unknown_player", "there is no such player");
     sendJson(res, 200, {{"playerId", id}, {"name", name.value}});
 }
 
-void Routes::renamePlayer(const httplib::Request& req, httplib::Response& res) {
-    const std::string id = req.matches[1];
+void Routes::renamePlayer(const Request& req, Response& res) {
+    const std::string& id = req.params[0];
     auto caller = authenticate(req, res);
     if (!caller) return;
     auto body = jsonObject(req, res);
@@ -155,12 +209,13 @@ void Routes::renamePlayer(const httplib::Request& req, httplib::Response& res) {
         return sendError(res, 400, "invalid_name", "name: a text is expected");
     auto name = checkName(nameField->get_ref<const std::string&>());
     if (!name.value) return sendError(res, 400, "invalid_name", name.error);
-    if (store_.rename(id, *name.value) != Outcome::Ok) return unavailable(res);
+    auto renamed = store_.rename(id, *name.value);
+    if (renamed.outcome != Outcome::Ok) return unavailable(res, renamed);
     sendJson(res, 200, {{"playerId", id}, {"name", *name.value}});
 }
 
-void Routes::postScore(const httplib::Request& req, httplib::Response& res) {
-    auto board = knownBoard(req.matches[1], res);
+void Routes::postScore(const Request& req, Response& res) {
+    auto board = knownBoard(req.params[0], res);
     if (!board) return;
     auto caller = authenticate(req, res);
     if (!caller) return;
@@ -178,7 +233,7 @@ void Routes::postScore(const httplib::Request& req, httplib::Response& res) {
     auto score = checkScore(*scoreField, settings_.maxScore);
     if (!score.value) return sendError(res, 400, "invalid_score", score.error);
     auto posted = store_.postScore(*board, *caller, *score.value);
-    if (posted.outcome != Outcome::Ok) return unavailable(res);
+    if (posted.outcome != Outcome::Ok) return unavailable(res, posted);
     sendJson(res, 200,
              {{"board", *board},
               {"playerId", *caller},
@@ -188,27 +243,27 @@ void Routes::postScore(const httplib::Request& req, httplib::Response& res) {
               {"improved", posted.value.improved}});
 }
 
-void Routes::showTop(const httplib::Request& req, httplib::Response& res) {
-    auto board = knownBoard(req.matches[1], res);
+void Routes::showTop(const Request& req, Response& res) {
+    auto board = knownBoard(req.params[0], res);
     if (!board) return;
-    auto limit =
-        checkCount(req.get_param_value("limit"), 1, settings_.maxTop, std::min(10, settings_.maxTop));
+    auto limit = checkCount(req.queryValue("limit"), 1, settings_.maxTop, std::min(10, settings_.maxTop));
     if (!limit.value) return sendError(res, 400, "invalid_query", "limit: " + limit.error);
     auto top = store_.top(*board, *limit.value);
-    if (top.outcome != Outcome::Ok) return unavailable(res);
+    if (top.outcome != Outcome::Ok) return unavailable(res, top);
     sendJson(res, 200, {{"board", *board}, {"entries", entriesJson(top.value)}});
 }
 
-void Routes::showStanding(const httplib::Request& req, httplib::Response& res) {
-    auto board = knownBoard(req.matches[1], res);
+void Routes::showStanding(const Request& req, Response& res) {
+    auto board = knownBoard(req.params[0], res);
     if (!board) return;
-    const std::string id = req.matches[2];
+    const std::string& id = req.params[1];
     if (!isPlayerId(id)) return sendError(res, 400, "invalid_player_id", "a player id is 32 hex digits");
-    auto neighbours = checkCount(req.get_param_value("neighbours"), 0, settings_.maxNeighbours,
+    auto neighbours = checkCount(req.queryValue("neighbours"), 0, settings_.maxNeighbours,
                                  std::min(2, settings_.maxNeighbours));
     if (!neighbours.value) return sendError(res, 400, "invalid_query", "neighbours: " + neighbours.error);
     auto standing = store_.standing(*board, id, *neighbours.value);
-    if (standing.outcome == Outcome::Unavailable) return unavailable(res);
+    if (standing.outcome != Outcome::Ok && standing.outcome != Outcome::NotFound)
+        return unavailable(res, standing);
     if (standing.outcome == Outcome::NotFound)
         return sendError(res, 404, "unknown_player", "there is no such player");
     sendJson(res, 200,

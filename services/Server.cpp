@@ -1,142 +1,190 @@
 #include "services/Server.h"
 
+#include "services/Connection.h"
 #include "services/RateLimit.h"
 #include "services/Redis.h"
 #include "services/Routes.h"
 #include "services/Store.h"
 
-#include <httplib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 
-#include <atomic>
+#include <algorithm>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace services {
 
 namespace {
 
-// The worker threads block in socket reads and Redis round trips, not on the CPU, so there are
-// more of them than cores: one keep-alive connection holds a thread while it is open.
-void configure(httplib::Server& server, const Settings& settings) {
-    const auto threads = static_cast<std::size_t>(settings.threads);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1000);
-    server.set_keep_alive_timeout(5);
-    server.set_read_timeout(5);
-    server.set_write_timeout(5);
-    server.set_payload_max_length(settings.maxBodyBytes);
-    // A declared length over the limit is refused before the body is read, not drained first.
-    server.set_pre_routing_handler(
-        [maxBody = settings.maxBodyBytes](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_header_value<std::uint64_t>("Content-Length") <= maxBody)
-                return httplib::Server::HandlerResponse::Unhandled;
-            res.set_header("Connection", "close");
-            sendError(res, 413, "body_too_large",
-                      "the request body is larger than " + std::to_string(maxBody) + " bytes");
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    server.set_error_handler(
-        [maxBody = settings.maxBodyBytes](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return;  // a route's own error
-            switch (res.status) {
-                case 413:
-                    sendError(res, 413, "body_too_large",
-                              "the request body is larger than " + std::to_string(maxBody) + " bytes");
-                    break;
-                case 404:
-                    sendError(res, 404, "not_found", "no such endpoint");
-                    break;
-                case 400:
-                    sendError(res, 400, "malformed_request", "the request is not well-formed HTTP");
-                    break;
-                default:
-                    sendError(res, res.status, "error", "the request failed");
-                    break;
-            }
-        });
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
-            sendError(res, 500, "internal_error", "the server failed on this request");
-        });
-}
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
 
 // A warning only: a Redis run without its append-only file loses acknowledged scores on a crash,
 // but a managed Redis may forbid CONFIG, so the server does not refuse to start.
 void checkRedis(Store& store) {
     auto reply = store.run({"CONFIG", "GET", "appendonly"});
-    if (!reply) {
+    if (reply.outcome != Outcome::Ok) {
         std::fprintf(stderr,
-                     "tumbrelix-services: warning: Redis cannot be reached yet; requests will retry\n");
+                     "tumbrelix-services: warning: Redis cannot be used yet (%s); requests will retry\n",
+                     reply.reason.c_str());
         return;
     }
-    if (reply->type == RedisReply::Type::Array && reply->elements.size() == 2 &&
-        reply->elements[1].text != "yes")
+    if (reply.value.type == RedisReply::Type::Array && reply.value.elements.size() == 2 &&
+        reply.value.elements[1].text != "yes")
         std::fprintf(stderr,
                      "tumbrelix-services: warning: Redis runs without appendonly yes; scores may be lost "
                      "when it stops\n");
 }
 
+// Every open connection is a descriptor: the soft limit (often 1024) would refuse clients long
+// before memory runs short, so the server takes what the hard limit allows.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Accepts for as long as the listener is open. Out of descriptors, it waits a moment instead of
+// spinning on the same failure; the connections that are open go on being served.
+class Acceptor {
+  public:
+    Acceptor(net::io_context& io, tcp::acceptor& listener, const ConnectionLimits& limits,
+             const RequestHandler& handler, net::thread_pool& workers)
+        : io_(io), listener_(listener), pause_(io), limits_(limits), handler_(handler), workers_(workers) {}
+
+    void accept() {
+        listener_.async_accept(
+            net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+                if (ec == net::error::operation_aborted || !listener_.is_open()) return;
+                if (ec) {
+                    if (!warned_)
+                        std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
+                                     ec.message().c_str());
+                    warned_ = true;
+                    pause_.expires_after(std::chrono::milliseconds(50));
+                    pause_.async_wait([this](boost::system::error_code waitEc) {
+                        if (!waitEc) accept();
+                    });
+                    return;
+                }
+                warned_ = false;
+                socket.set_option(tcp::no_delay(true), ec);
+                serveConnection(std::move(socket), limits_, handler_, workers_);
+                accept();
+            });
+    }
+
+  private:
+    net::io_context& io_;
+    tcp::acceptor& listener_;
+    net::steady_timer pause_;
+    const ConnectionLimits& limits_;
+    const RequestHandler& handler_;
+    net::thread_pool& workers_;
+    bool warned_ = false;
+};
+
+// SO_REUSEADDR lets a restarted server take its port while old connections linger; SO_REUSEPORT,
+// only when asked for, lets several processes share one port. Without it a port another server
+// holds is refused, not silently shared.
+bool listen(tcp::acceptor& listener, const Settings& settings, std::string& error) {
+    boost::system::error_code ec;
+    const auto address = net::ip::make_address(settings.listenAddress, ec);
+    if (ec) {
+        error = "\"" + settings.listenAddress + "\" is not an IP address";
+        return false;
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(settings.port));
+    listener.open(endpoint.protocol(), ec);
+    if (!ec) listener.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && settings.reusePort) {
+        const int on = 1;
+        if (::setsockopt(listener.native_handle(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0)
+            ec.assign(errno, boost::system::system_category());
+    }
+    if (!ec) listener.bind(endpoint, ec);
+    if (ec == net::error::address_in_use) {
+        error =
+            "the port is in use by another program (another tumbrelix-services?); give --reuse-port to "
+            "every server that is to share it";
+        return false;
+    }
+    if (!ec) listener.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int serve(const Settings& settings) {
-    // SIGTERM and SIGINT wait for a thread of their own, so the stop is an ordinary call.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGUSR1);  // the server's own wake-up for that thread
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
     RedisPool pool(RedisAddress{settings.redisHost, settings.redisPort, settings.redisPassword,
                                 settings.redisTimeoutMs});
     Store store(pool);
     RateLimiter limiter(store);
     Routes routes(settings, store, limiter);
-    httplib::Server server;
-    configure(server, settings);
-    // The library listens with a backlog of 5: a burst of clients connecting at once would wait out
-    // SYN retransmits (a second and more). Listening again on the same socket raises it.
-    int listener = -1;
-    server.set_socket_options([&listener](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listener = sock;
-    });
-    routes.install(server);
-    checkRedis(store);
+    const RequestHandler handler = [&routes](Request& req, Response& res) { routes.handle(req, res); };
+    const ConnectionLimits limits{settings.maxBodyBytes, ConnectionLimits{}.maxHeaderBytes,
+                                  std::chrono::milliseconds(settings.requestTimeoutMs),
+                                  std::chrono::milliseconds(settings.requestTimeoutMs)};
 
-    int port = settings.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(settings.listenAddress);
-        if (port < 0) port = 0;
-    } else if (!server.bind_to_port(settings.listenAddress, port)) {
-        port = 0;
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "tumbrelix-services: cannot listen on %s:%d\n", settings.listenAddress.c_str(),
-                     settings.port);
+    // A few threads wait on the sockets; the workers, more of them than cores, work on requests, each
+    // blocked on its Redis round trips meanwhile. A connection holds a worker only while one of its
+    // requests is being worked on.
+    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
+    net::io_context io(ioThreads);
+    net::thread_pool workers(static_cast<std::size_t>(settings.threads));
+    tcp::acceptor listener(io);
+    std::string error;
+    if (!listen(listener, settings, error)) {
+        std::fprintf(stderr, "tumbrelix-services: cannot listen on %s:%d: %s\n",
+                     settings.listenAddress.c_str(), settings.port, error.c_str());
         return 1;
     }
-    if (listener >= 0) ::listen(listener, SOMAXCONN);
-    std::printf("tumbrelix-services listening on %s:%d\n", settings.listenAddress.c_str(), port);
+    checkRedis(store);
+    std::printf("tumbrelix-services listening on %s:%d\n", settings.listenAddress.c_str(),
+                static_cast<int>(listener.local_endpoint().port()));
     std::fflush(stdout);
 
-    std::atomic<bool> stopping = false;
-    std::thread stopper([&server, &stopping, stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        stopping = true;
-        server.stop();
+    // One accept waiting per thread: a crowd connecting at once (clients cut off together at their
+    // deadline, coming back) is taken in parallel, and a health check behind it waits less.
+    std::vector<std::unique_ptr<Acceptor>> acceptors;
+    for (int i = 0; i < ioThreads; ++i) {
+        acceptors.push_back(std::make_unique<Acceptor>(io, listener, limits, handler, workers));
+        acceptors.back()->accept();
+    }
+    net::signal_set stopSignals(io, SIGTERM, SIGINT);
+    stopSignals.async_wait([&](const boost::system::error_code&, int) {
+        boost::system::error_code ignored;
+        listener.close(ignored);
+        io.stop();
     });
-    const bool listened = server.listen_after_bind();
-    // A listen that ended on its own still has the waiting thread to release (the signal stays
-    // blocked, so it only wakes the wait).
-    if (!stopping) pthread_kill(stopper.native_handle(), SIGUSR1);
-    stopper.join();
-    return listened ? 0 : 1;
+
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(ioThreads - 1));
+    for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
+    io.run();
+    for (std::thread& thread : threads) thread.join();
+    workers.stop();
+    workers.join();
+    return 0;
 }
 
 }  // namespace services

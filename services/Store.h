@@ -4,7 +4,9 @@
 //   token:<hash>     string, the player id                    finds the player of a bearer token
 //   board:<name>     sorted set, member player id, score      one per leaderboard; ZADD GT keeps
 //                                                             the higher score in one atomic step
-// Every command touches one key, so the keys may be spread over a Redis Cluster as they are.
+// Every command touches one key, so the keys may be spread over a Redis Cluster as they are, except
+// the sign-up: the player's record and his token are written in one transaction, together or not
+// at all (in a cluster the two keys are on different nodes; see README).
 #include "services/Redis.h"
 #include "services/Tokens.h"
 
@@ -15,13 +17,18 @@
 
 namespace services {
 
-enum class Outcome { Ok, NotFound, Unavailable };
+// Unavailable: Redis cannot be reached (or is still loading). Refused: it answered with an error,
+// such as a write it cannot take (out of memory, a read-only replica, a disk it cannot write).
+enum class Outcome { Ok, NotFound, Unavailable, Refused };
 
 template <class T>
 struct Stored {
     Outcome outcome = Outcome::Unavailable;
     T value{};
+    std::string reason;  // Unavailable or Refused: why, in words fit for a client
 };
+
+struct Done {};
 
 struct Entry {
     std::int64_t rank = 0;  // 1-based
@@ -45,25 +52,26 @@ class Store {
   public:
     explicit Store(RedisPool& pool) : pool_(pool) {}
 
-    Outcome createPlayer(const Credentials& credentials, const std::string& name);
+    Stored<Done> createPlayer(const Credentials& credentials, const std::string& name);
     Stored<std::string> playerOfToken(const std::string& tokenHash);  // NotFound: no such token
     Stored<std::string> playerName(const std::string& playerId);      // NotFound: no such player
-    Outcome rename(const std::string& playerId, const std::string& name);
+    Stored<Done> rename(const std::string& playerId, const std::string& name);
     Stored<PostResult> postScore(const std::string& board, const std::string& playerId, std::int64_t score);
     Stored<std::vector<Entry>> top(const std::string& board, int count);
     Stored<Standing> standing(const std::string& board, const std::string& playerId, int neighbours);
-    Outcome ping();
+    Stored<Done> ping();
+    // Whether Redis takes a write now: a probe written to memory only (no disk flush, no replica).
+    Stored<Done> writable();
 
     // Runs a command on a pooled connection (for the rate limiter and the start-up checks).
-    std::optional<RedisReply> run(const RedisCommand& command);
-    std::optional<RedisReply> script(const std::string& source, const std::string& sha1,
-                                     const std::vector<std::string>& keys,
-                                     const std::vector<std::string>& args);
+    Stored<RedisReply> run(const RedisCommand& command);
+    Stored<RedisReply> script(const std::string& source, const std::string& sha1,
+                              const std::vector<std::string>& keys, const std::vector<std::string>& args);
 
   private:
-    std::optional<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands);
+    Stored<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands);
     // Entries from a WITHSCORES range starting at 0-based position first, with their names.
-    std::optional<std::vector<Entry>> entries(const RedisReply& range, std::int64_t first);
+    Stored<std::vector<Entry>> entries(const RedisReply& range, std::int64_t first);
 
     RedisPool& pool_;
 };

@@ -33,6 +33,17 @@ bool validUtf8(std::string_view text) {
     return true;
 }
 
+// Default-ignorable code points draw nothing (joiners, variation selectors, Hangul fillers, soft
+// hyphens): kept, they would make a name that looks blank, or one that looks like another's.
+icu::UnicodeString withoutIgnorables(const icu::UnicodeString& text) {
+    icu::UnicodeString out;
+    for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+        const UChar32 c = text.char32At(i);
+        if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) out.append(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 Checked<std::string> checkName(std::string_view raw) {
@@ -41,8 +52,9 @@ Checked<std::string> checkName(std::string_view raw) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return {std::nullopt, "name cannot be checked (no Unicode data)"};
-    icu::UnicodeString text = nfc->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<int32_t>(raw.size()))), status);
+    icu::UnicodeString text = nfc->normalize(withoutIgnorables(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                                 raw.data(), static_cast<int32_t>(raw.size())))),
+                                             status);
     if (U_FAILURE(status)) return {std::nullopt, "name cannot be normalized"};
 
     int32_t begin = 0;
@@ -53,6 +65,7 @@ Checked<std::string> checkName(std::string_view raw) {
 
     int count = 0;
     bool afterLetter = false;
+    bool visible = false;
     for (int32_t i = 0; i < trimmed.length(); i = trimmed.moveIndex32(i, 1)) {
         const UChar32 c = trimmed.char32At(i);
         ++count;
@@ -64,6 +77,7 @@ Checked<std::string> checkName(std::string_view raw) {
             continue;
         }
         afterLetter = (category & (U_GC_L_MASK | U_GC_ND_MASK)) != 0;
+        visible = visible || afterLetter;
         if (!afterLetter && c != ' ' && c != '-' && c != '_')
             return {std::nullopt, "name: character " + codePointText(c) + " at character " +
                                       std::to_string(count) +
@@ -71,6 +85,7 @@ Checked<std::string> checkName(std::string_view raw) {
     }
     if (count == 0) return {std::nullopt, "name is empty"};
     if (count > maxNameLength) return {std::nullopt, "name is longer than 24 characters"};
+    if (!visible) return {std::nullopt, "name needs a letter or a digit"};
     std::string out;
     trimmed.toUTF8String(out);
     return {std::move(out), {}};

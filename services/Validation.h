@@ -18,8 +18,9 @@ struct Checked {
     std::string error;  // set when value is absent
 };
 
-// A display name: valid UTF-8, composed (NFC), trimmed of spaces at both ends, 1 to 24 characters,
-// each a letter of any script, a combining mark following one, a digit, a space, '-' or '_'.
+// A display name: valid UTF-8, rid of default-ignorable code points (which draw nothing), composed
+// (NFC), trimmed of spaces at both ends, 1 to 24 characters, each a letter of any script, a combining
+// mark following one, a digit, a space, '-' or '_', and at least one of them a letter or a digit.
 Checked<std::string> checkName(std::string_view raw);
 // A score: a JSON whole number with |score| <= maxScore (12.0 and "12" are refused).
 Checked<std::int64_t> checkScore(const nlohmann::json& value, std::int64_t maxScore);

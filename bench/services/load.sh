@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Load benchmark of tumbrelix-services on loopback: starts a Redis (services/redis.conf, in a
 # temporary folder, a board seeded with SEED players) and a server, runs services_load against them
-# with CLIENTS keep-alive clients for DURATION seconds per phase, and stops both.
+# with CLIENTS keep-alive clients for DURATION seconds per phase, then services_slow_clients (health
+# checks while IDLE idle and SLOW slow connections stay open), and stops both.
 #   bench/services/load.sh [BUILD_DIR]     (default build/release)
-#   CLIENTS=64 DURATION=5 SEED=100000 THREADS=128 FSYNC=always bench/services/load.sh
+#   CLIENTS=64 DURATION=5 SEED=100000 THREADS=128 FSYNC=always IDLE=2000 SLOW=200 bench/services/load.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -12,7 +13,9 @@ seconds=${DURATION:-5}
 seed=${SEED:-100000}
 threads=${THREADS:-128}
 fsync=${FSYNC:-always}
-for f in "$build/services/tumbrelix-services" "$build/bench/services/services_load"; do
+idle=${IDLE:-2000}
+slow=${SLOW:-200}
+for f in "$build/services/tumbrelix-services" "$build/bench/services/services_load" "$build/bench/services/services_slow_clients"; do
   test -x "$f" || { echo "load.sh: $f is missing; build first (cmake --build $build)" >&2; exit 1; }
 done
 
@@ -44,3 +47,4 @@ server_port=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$dir/server.out")
 
 echo "tumbrelix-services load: $clients clients, $seconds s per phase, a board of $seed players, $threads server threads, appendfsync $fsync, $(nproc) cores"
 "$build/bench/services/services_load" --port "$server_port" --clients "$clients" --seconds "$seconds"
+"$build/bench/services/services_slow_clients" --port "$server_port" --idle "$idle" --slow "$slow" --seconds "$seconds"

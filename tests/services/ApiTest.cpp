@@ -20,6 +20,11 @@ TEST_F(ServiceTest, SignUpGivesAnIdATokenAndTheCleanName) {
     EXPECT_EQ(shown.status, 200);
     EXPECT_EQ(shown.body["name"], "Zoë");
     EXPECT_EQ(get("/v1/health").status, 200);
+    // A code point that draws nothing is not kept: this name is stored as the "Ada" it looks like.
+    const Reply lookalike = send("POST", "/v1/players", R"({"name": "Ada\u034f"})");
+    ASSERT_EQ(lookalike.status, 201) << lookalike.body.dump();
+    EXPECT_EQ(lookalike.body["name"], "Ada");
+    EXPECT_EQ(get("/v1/players/" + lookalike.body["playerId"].get<std::string>()).body["name"], "Ada");
 }
 
 TEST_F(ServiceTest, TheHigherScoreIsKeptAndTheLowerIgnored) {

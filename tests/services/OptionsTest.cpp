@@ -19,13 +19,17 @@ TEST(Options, DefaultsListenOnLoopbackWithNoSecret) {
     EXPECT_EQ(parsed.settings->listenAddress, "127.0.0.1");
     EXPECT_TRUE(parsed.settings->redisPassword.empty());
     EXPECT_EQ(parsed.settings->boards, std::vector<std::string>{"Top Score"});
+    EXPECT_FALSE(parsed.settings->reusePort);  // a port another server holds is refused
 }
 
 TEST(Options, ValuesAreReadAndBoardsReplaceTheDefault) {
-    auto parsed = parse({"--port", "0", "--threads", "8", "--max-score", "500", "--rate-per-second", "0.5",
-                         "--board", "Top Score", "--board", "Weekly"});
+    auto parsed =
+        parse({"--port", "0", "--threads", "8", "--max-score", "500", "--rate-per-second", "0.5",
+               "--reuse-port", "--request-timeout-ms", "250", "--board", "Top Score", "--board", "Weekly"});
     ASSERT_TRUE(parsed.settings) << parsed.error;
     EXPECT_EQ(parsed.settings->port, 0);
+    EXPECT_TRUE(parsed.settings->reusePort);  // a switch: it takes no value
+    EXPECT_EQ(parsed.settings->requestTimeoutMs, 250);
     EXPECT_EQ(parsed.settings->threads, 8);
     EXPECT_EQ(parsed.settings->maxScore, 500);
     EXPECT_DOUBLE_EQ(parsed.settings->playerRate.perSecond, 0.5);
@@ -49,6 +53,7 @@ TEST(Options, BadValuesAreNamed) {
         {{"--port", "70000"}, "--port"},
         {{"--port"}, "--port"},
         {{"--threads", "0"}, "--threads"},
+        {{"--request-timeout-ms", "0"}, "--request-timeout-ms"},
         {{"--max-score", "9007199254740993"}, "--max-score"},  // past what a sorted set holds exactly
         {{"--rate-per-second", "0"}, "--rate-per-second"},
         {{"--rate-burst", "nan"}, "--rate-burst"},

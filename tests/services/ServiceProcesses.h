@@ -21,6 +21,7 @@ class ChildProcess {
     // A line of its standard output, waiting at most timeoutMs; empty at end of output or time-out.
     std::string readLine(int timeoutMs);
     bool running();
+    int pid() const { return pid_; }
     // SIGKILL by default, then waits for the process to end.
     void kill(int signal = 9);
 
@@ -54,6 +55,7 @@ class ServerProcess {
     bool start(int redisPort, const std::vector<std::string>& options = {});
     void kill() { process_.kill(); }
     int port() const { return port_; }
+    int pid() const { return process_.pid(); }
     httplib::Client client() const;
 
   private:

@@ -20,6 +20,17 @@ TEST(NameCheck, AcceptsLettersOfAnyScriptTrimmedAndComposed) {
         {"مريم ٣", "مريم ٣"},  // Arabic-Indic digit
         {"abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwx"},
         {"ääääääääääääääääääääääää", "ääääääääääääääääääääääää"},  // 24 characters in 48 bytes
+        // Code points that draw nothing are dropped: these look like "Ada" and are stored as it.
+        {"Ada\xcd\x8f", "Ada"},      // combining grapheme joiner
+        {"Ada\xef\xb8\x8f", "Ada"},  // variation selector 16
+        {"\xe2\x80\x8b"
+         "Ada",
+         "Ada"},  // zero-width space
+        {"A\xc2\xad"
+         "da",
+         "Ada"},                                // soft hyphen
+        {"Zoe\xcd\x8f\xcc\x88", "Zo\xc3\xab"},  // the joiner no longer keeps the mark from composing
+        {"Lee \xe3\x85\xa4", "Lee"},            // a Hangul filler at the end is trimmed with the space
     };
     for (const Case& c : cases) {
         auto checked = checkName(c.raw);
@@ -43,8 +54,14 @@ TEST(NameCheck, RefusesWhatIsNotAName) {
         "\xff\xfe",                     // not UTF-8
         "\xc3",                         // cut short
         std::string("a\0b", 3),
-        std::string("\xe2\x80\x8b") + "Ada",  // zero-width space
         std::string(300, 'a'),
+        // Nothing visible: no letter or digit once the code points that draw nothing are gone.
+        "\xe3\x85\xa4",               // Hangul filler U+3164
+        "\xef\xbe\xa0",               // halfwidth Hangul filler U+FFA0
+        "\xe3\x85\xa4 \xe3\x85\xa4",  // two of them with a space
+        "\xe1\x85\x9f\xe1\x85\xa0",   // choseong and jungseong fillers U+115F U+1160
+        "\xcd\x8f",                   // a lone combining grapheme joiner
+        "- _ -",
     };
     for (const std::string& raw : refused) {
         auto checked = checkName(raw);

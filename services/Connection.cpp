@@ -1,0 +1,206 @@
+#include "services/Connection.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace services {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// After a refusal the client may still be sending (the rest of a body too large): the server stops
+// sending and reads on for a moment before closing, as a close with unread bytes resets the
+// connection and the client could lose the answer it has not read yet.
+constexpr std::chrono::milliseconds lingerTime{1000};
+constexpr std::size_t lingerBytes = 256 * 1024;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+  public:
+    Connection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler,
+               net::thread_pool& workers)
+        : stream_(std::move(socket)), limits_(limits), handler_(handler), workers_(workers) {
+        beast::error_code ignored;
+        const auto peer = stream_.socket().remote_endpoint(ignored);
+        if (!ignored) remoteAddress_ = peer.address().to_string();
+    }
+
+    void start() {
+        net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+  private:
+    void readHeader() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeaderBytes));
+        parser_->body_limit(limits_.maxBodyBytes);
+        // One deadline for the whole request, header and body: bytes trickling in do not extend it.
+        stream_.expires_after(limits_.requestTimeout);
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return readFailed(ec);
+        const auto& header = parser_->get();
+        // Only "chunked" is a framing both this server and a proxy in front agree on; anything else
+        // (gzip, a list, two fields) could be read as another length by one of them.
+        int encodings = 0;
+        bool chunked = false;
+        for (const auto& field : header)
+            if (field.name() == http::field::transfer_encoding) {
+                ++encodings;
+                chunked = beast::iequals(field.value(), "chunked");
+            }
+        if (encodings > 0 && (encodings > 1 || !chunked))
+            return refuse(400, "malformed_request",
+                          "a Transfer-Encoding other than \"chunked\" is not accepted");
+        if (parser_->is_done()) return onRequest();
+        if (beast::iequals(header[http::field::expect], "100-continue")) {
+            interim_.emplace(http::status::continue_, header.version());
+            http::async_write(stream_, *interim_,
+                              [self = shared_from_this()](beast::error_code writeEc, std::size_t) {
+                                  if (writeEc) return self->close();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec) return self->readFailed(ec);
+                             self->onRequest();
+                         });
+    }
+
+    void readFailed(beast::error_code ec) {
+        if (ec == http::error::body_limit)
+            return refuse(
+                413, "body_too_large",
+                "the request body is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
+        if (ec == http::error::header_limit)
+            return refuse(
+                431, "header_too_large",
+                "the request's header is larger than " + std::to_string(limits_.maxHeaderBytes) + " bytes");
+        // The client went away (before a request or in the middle of one), or sent too slowly (the
+        // deadline has closed the socket already), or the socket failed: nothing to answer.
+        static const auto& httpErrors = make_error_code(http::error::end_of_stream).category();
+        if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+            ec.category() != httpErrors)
+            return close();
+        refuse(400, "malformed_request", "the request is not well-formed HTTP: " + ec.message());
+    }
+
+    void refuse(int status, std::string_view code, const std::string& message) {
+        Response res;
+        sendError(res, status, code, message);
+        res.close = true;
+        write(res, false);
+    }
+
+    void onRequest() {
+        http::request<http::string_body> message = parser_->release();
+        keepAlive_ = message.keep_alive();
+        version_ = message.version();
+        const bool head = message.method() == http::verb::head;
+        Request request;
+        request.remoteAddress = remoteAddress_;
+        request.method = head ? "GET" : std::string(message.method_string());
+        if (!parseTarget(message.target(), request)) {
+            Response res;
+            sendError(res, 400, "malformed_request", "the request target is not a path with a valid query");
+            return write(res, head);
+        }
+        if (const auto found = message.find(http::field::authorization); found != message.end())
+            request.authorization = std::string(found->value());
+        request.body = std::move(message.body());
+        // The routes wait on Redis: they run on a worker, and the answer comes back to this
+        // connection's strand to be written.
+        net::post(workers_, [self = shared_from_this(), request = std::move(request), head]() mutable {
+            Response res;
+            try {
+                self->handler_(request, res);
+            } catch (const std::exception&) {
+                res = Response{};
+                sendError(res, 500, "internal_error", "the server failed on this request");
+            }
+            net::post(self->stream_.get_executor(),
+                      [self, res = std::move(res), head] { self->write(res, head); });
+        });
+    }
+
+    void write(const Response& res, bool head) {
+        response_.emplace(static_cast<http::status>(res.status), version_);
+        response_->set(http::field::content_type, "application/json; charset=utf-8");
+        for (const auto& [name, value] : res.headers) response_->set(name, value);
+        response_->keep_alive(keepAlive_ && !res.close);
+        response_->body() = res.body;
+        response_->prepare_payload();
+        if (head) response_->body().clear();  // the length stays that of the GET's body
+        stream_.expires_after(limits_.writeTimeout);
+        http::async_write(stream_, *response_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              if (!self->response_->keep_alive()) return self->linger();
+                              self->readHeader();
+                          });
+    }
+
+    void linger() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(lingerTime);
+        drain();
+    }
+
+    void drain() {
+        buffer_.clear();  // what is drained is dropped; the request buffer serves, no buffer of its own
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > lingerBytes) return self->close();
+                                    self->drain();
+                                });
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    const ConnectionLimits& limits_;
+    const RequestHandler& handler_;
+    net::thread_pool& workers_;
+    std::string remoteAddress_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<http::response<http::empty_body>> interim_;
+    std::optional<http::response<http::string_body>> response_;
+    bool keepAlive_ = false;  // the last request's wish
+    unsigned version_ = 11;
+    std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+void serveConnection(tcp::socket socket, const ConnectionLimits& limits, const RequestHandler& handler,
+                     net::thread_pool& workers) {
+    std::make_shared<Connection>(std::move(socket), limits, handler, workers)->start();
+}
+
+}  // namespace services

@@ -1,0 +1,95 @@
+// A Redis that answers but takes no writes: the health check says so, each refused write says why,
+// and a sign-up refused half-way leaves nothing behind.
+#include "tests/services/ServiceFixture.h"
+
+#include "services/Redis.h"
+
+#include <memory>
+
+namespace services::test {
+namespace {
+
+class StoreRefusalTest : public ServiceTest {
+  protected:
+    // Commands to the test's Redis, straight, as its operator would give them.
+    RedisReply redis(const RedisCommand& command) {
+        std::string error;
+        if (!connection_) connection_ = RedisConnection::open({"127.0.0.1", redis_.port(), "", 2000}, error);
+        EXPECT_TRUE(connection_) << error;
+        if (!connection_) return {};
+        auto reply = connection_->run(command);
+        EXPECT_TRUE(reply && !reply->isError()) << command[0] << ": " << (reply ? reply->text : "no reply");
+        return reply ? *reply : RedisReply{};
+    }
+
+    std::size_t keysLike(const std::string& pattern) { return redis({"KEYS", pattern}).elements.size(); }
+
+    std::unique_ptr<RedisConnection> connection_;
+};
+
+TEST_F(StoreRefusalTest, HealthAndWritesSayWhyTheStoreTakesNoWrites) {
+    const Player ada = signUp("Ada");
+    ASSERT_EQ(post(ada, 5).status, 200);
+    struct Case {
+        std::string what;
+        RedisCommand breaks, mends;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"out of memory",
+         {"CONFIG", "SET", "maxmemory", "1"},
+         {"CONFIG", "SET", "maxmemory", "0"},
+         "out of memory"},
+        {"a read-only replica",
+         {"REPLICAOF", "127.0.0.1", "1"},
+         {"REPLICAOF", "NO", "ONE"},
+         "read-only replica"},
+    };
+    for (const Case& c : cases) {
+        redis(c.breaks);
+        const Reply health = get("/v1/health");
+        EXPECT_EQ(health.status, 503) << c.what;
+        EXPECT_EQ(health.body.value("status", ""), "read_only") << c.what;
+        EXPECT_NE(health.body.value("message", "").find(c.reason), std::string::npos) << health.body.dump();
+        // Reads still work, and a server in front of a replica is healthy for them.
+        EXPECT_EQ(get("/v1/health?for=reads").status, 200) << c.what;
+        EXPECT_EQ(get("/v1/boards/Top%20Score/top").body["entries"].size(), 1u) << c.what;
+        for (const Reply& write :
+             {post(ada, 9), send("POST", "/v1/players", R"({"name":"Bob"})"),
+              send("PATCH", "/v1/players/" + ada.id, R"({"name":"Eve"})", bearer(ada.token))}) {
+            EXPECT_EQ(write.status, 503) << c.what;
+            EXPECT_EQ(write.body.value("error", ""), "storage_refused") << c.what;
+            EXPECT_NE(write.body.value("message", "").find(c.reason), std::string::npos) << write.body.dump();
+        }
+        redis(c.mends);
+        EXPECT_EQ(get("/v1/health").status, 200) << "after " << c.what;
+    }
+    EXPECT_EQ(post(ada, 9).body.value("best", 0), 9);
+}
+
+TEST_F(StoreRefusalTest, ASignUpRefusedHalfWayLeavesNothingBehind) {
+    // Redis's permissions let one of the two keys be written and refuse the other: a Redis that runs
+    // out of memory between the two writes does the same.
+    struct Rule {
+        const char* writable;
+        const char* readOnly;
+    };
+    for (const Rule& rule : {Rule{"~player:*", "%R~token:*"}, Rule{"~token:*", "%R~player:*"}}) {
+        redis({"ACL", "SETUSER", "default", "resetkeys", "~board:*", "~rate:*", "~health:*", rule.writable,
+               rule.readOnly});
+        const Reply refused = send("POST", "/v1/players", R"({"name":"Ada"})");
+        EXPECT_EQ(refused.status, 503) << rule.readOnly;
+        EXPECT_EQ(refused.body.value("error", ""), "storage_refused") << rule.readOnly;
+        EXPECT_NE(refused.body.value("message", "").find("permissions"), std::string::npos)
+            << refused.body.dump();
+        redis({"ACL", "SETUSER", "default", "allkeys"});
+        EXPECT_EQ(keysLike("player:*"), 0u) << rule.readOnly;
+        EXPECT_EQ(keysLike("token:*"), 0u) << rule.readOnly;
+    }
+    signUp("Ada");
+    EXPECT_EQ(keysLike("player:*"), 1u);
+    EXPECT_EQ(keysLike("token:*"), 1u);
+}
+
+}  // namespace
+}  // namespace services::test
