@@ -27,6 +27,7 @@
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
 #include "game/presentation/BGMusic.h"
+#include "game/presentation/ButtonClickSound.h"
 #include "game/presentation/ChangeLanguage.h"
 #include "game/presentation/ChangeLanguageButton.h"
 #include "game/presentation/InvertedMaskImage.h"
@@ -44,6 +45,9 @@
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
+#include "game/stage/RisingLabel.h"
+#include "game/stage/ScorePopups.h"
+#include "game/stage/SubLevelCue.h"
 
 namespace game {
 
@@ -73,6 +77,10 @@ void registerModule() {
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();
+    RisingLabel::staticType();
+    ScorePopups::staticType();
+    SubLevelCue::staticType();
+    ButtonClickSound::staticType();
     PauseMenuExample::staticType();
     PauseOnFocusLoss::staticType();
     SoundControlButton::staticType();
