@@ -15,6 +15,7 @@
 #include "game/cannon/CannonSelect.h"
 #include "game/cannon/CannonSelectionPanel.h"
 #include "game/obstacles/BallHitEffect.h"
+#include "game/obstacles/Barrel.h"
 #include "game/obstacles/BoomHitEffect.h"
 #include "game/obstacles/Boomerang.h"
 #include "game/obstacles/DestroySelf.h"
@@ -61,6 +62,7 @@ void registerModule() {
     CannonSelect::staticType();
     CannonSelectionPanel::staticType();
     BallHitEffect::staticType();
+    Barrel::staticType();
     BoomHitEffect::staticType();
     Boomerang::staticType();
     DestroySelf::staticType();
