@@ -20,6 +20,18 @@ physics::RigidBody& bodyOf(GameObject& o) {
     return *o.getComponent<physics::RigidBody>();
 }
 
+// The extent of the velocities of the root objects with this name, axis by axis.
+Vec3 spreadOfVelocities(World& world, const std::string& name) {
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (auto* o : world.roots())
+        if (o->name() == name) {
+            Vec3 v = o->getComponent<physics::RigidBody>()->velocity();
+            lo = glm::min(lo, v);
+            hi = glm::max(hi, v);
+        }
+    return hi - lo;
+}
+
 }  // namespace
 
 // A ball thrown at a block on the platform: one impact effect and one hit sound at the touch,
@@ -180,16 +192,10 @@ TEST_F(GameFixture, ABarrelBurstsIntoPiecesAndItsBlastPushesTheBlocksNearIt) {
     ASSERT_EQ(world->resolve(barrelHandle), nullptr) << "the barrel did not burst";
     ASSERT_EQ(countNamed("BarrelPiece"), 10);
     // The pieces fly every way, not along one line.
-    Vec3 lo(1e9f), hi(-1e9f);
-    for (auto* o : world->roots())
-        if (o->name() == "BarrelPiece") {
-            Vec3 v = bodyOf(*o).velocity();
-            lo = glm::min(lo, v);
-            hi = glm::max(hi, v);
-        }
-    EXPECT_GT(hi.x - lo.x, 4.f);
-    EXPECT_GT(hi.z - lo.z, 4.f);
-    EXPECT_GT(hi.y, 2.f);
+    const Vec3 spread = spreadOfVelocities(*world, "BarrelPiece");
+    EXPECT_GT(spread.x, 4.f);
+    EXPECT_GT(spread.y, 2.f);
+    EXPECT_GT(spread.z, 4.f);
     EXPECT_GT(bodyOf(near).velocity().x, 1.f) << "pushed away from the barrel";
     EXPECT_LT(glm::length(bodyOf(far).velocity()), 0.01f);
     seconds(0.5f);
@@ -197,6 +203,30 @@ TEST_F(GameFixture, ABarrelBurstsIntoPiecesAndItsBlastPushesTheBlocksNearIt) {
     EXPECT_EQ(countNamed("BarrelPiece"), 10) << "it bursts once";
     seconds(3.f);
     EXPECT_EQ(countNamed("BarrelPiece"), 0) << "the pieces go";
+}
+
+// Glass hit by a ball flies apart every way, up, sideways and along the shot, not in one thin arc;
+// the pieces start apart, on the pane, not all at one point.
+TEST_F(GameFixture, GlassShardsScatterInThreeDimensions) {
+    GameObject& glass = spawn("blocks/glass", {0.f, 0.5f, -16.f});
+    const Handle h = glass.handle();
+    seconds(0.3f);
+    GameObject& ball = spawn("balls/ball1", {0.f, 0.6f, -12.f});
+    frames(1);
+    bodyOf(ball).setVelocity({0.f, 0.f, -20.f});
+    int waited = 0;
+    while (world->resolve(h) && waited++ < 60) frames(1);
+    ASSERT_EQ(countNamed("GlassPiece"), 10);
+    const Vec3 spread = spreadOfVelocities(*world, "GlassPiece");
+    EXPECT_GT(spread.x, 3.f);
+    EXPECT_GT(spread.y, 3.f);
+    EXPECT_GT(spread.z, 3.f);
+    float apart = 0.f;
+    const Vec3 first = world->find("GlassPiece")->transform().position();
+    for (auto* o : world->roots())
+        if (o->name() == "GlassPiece")
+            apart = std::max(apart, glm::length(o->transform().position() - first));
+    EXPECT_GT(apart, 0.3f);
 }
 
 // A ball as fast as the boomerang throws it still breaks the glass in its way.
