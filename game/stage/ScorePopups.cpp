@@ -20,6 +20,7 @@ TUMBRELIX_DESCRIBE(ScorePopups) {
     t.field("bumpScale", &ScorePopups::bumpScale);
     t.field("bumpDuration", &ScorePopups::bumpDuration);
     t.field("margin", &ScorePopups::margin);
+    t.field("topMargin", &ScorePopups::topMargin);
 }
 
 void ScorePopups::blockScored(engine::World& world, const engine::Vec3& at) {
@@ -56,7 +57,9 @@ engine::GameObject* ScorePopups::popAt(engine::Vec2 screenPoint) {
     engine::Vec2 local;
     if (!node.toScreen.invert(screenPoint, local)) return nullptr;
     // A block that falls out of sight still shows its point, at the nearest edge.
-    const engine::Vec2 lo = node.rectMin + engine::Vec2(margin), hi = node.rectMax - engine::Vec2(margin);
+    // One thrown up high shows it below the bar at the top.
+    const engine::Vec2 lo = node.rectMin + engine::Vec2(margin),
+                       hi = node.rectMax - engine::Vec2(margin, std::max(margin, topMargin));
     if (lo.x < hi.x && lo.y < hi.y) local = glm::clamp(local, lo, hi);
 
     // The shadow is the object itself; the bright label sits just above and to the left of it.

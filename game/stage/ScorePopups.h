@@ -29,6 +29,7 @@ class ScorePopups : public engine::Component {
     float bumpScale = 1.4f;      // the counter's size at the start of a bump
     float bumpDuration = 0.25f;  // seconds back to its own size
     float margin = 60.f;         // canvas units kept clear of the screen's edges
+    float topMargin = 420.f;     // and of its top, where the score, the balls and the level bar are
 
     // A block scored at this world point: shows a "+1" there on the world's display, if it has one.
     static void blockScored(engine::World& world, const engine::Vec3& at);

@@ -90,6 +90,13 @@ TEST_F(Feedback, AScoredBlockRaisesAPlusOneWhereItIsAndBumpsTheCounter) {
     EXPECT_FLOAT_EQ(obj("Canvas/HUD/ScorePanel/Score").transform().localScale().x, 1.f);
     seconds(0.6f);
     EXPECT_EQ(popup(), nullptr);
+
+    // A block blown high out of sight shows its point on the screen, below the bar at the top.
+    auto& popups = *obj("Canvas/HUD").getComponent<game::ScorePopups>();
+    GameObject* high = popups.popAt({270.f, 5000.f});
+    ASSERT_NE(high, nullptr);
+    const ui::ScreenRect bar = obj("Canvas/HUD/LevelBar").getComponent<ui::RectTransform>()->screenRect();
+    EXPECT_LT(high->getComponent<ui::RectTransform>()->screenRect().max.y, bar.min.y);
 }
 
 // The last block of a sub-level scored: the banner and its sound come at once, and the banner is
