@@ -11,9 +11,11 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/AnimatedView.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Confetti.h"
 #include "engine/ui/Text.h"
+#include "game/presentation/ButtonClickSound.h"
 #include "game/presentation/SoundControlButton.h"
 #include "game/stage/ScorePopups.h"
 #include "tests/game/GameFixture.h"
@@ -168,6 +170,36 @@ TEST_F(Feedback, EverySoundFollowsTheSoundSetting) {
             else
                 EXPECT_GT(v->gain, 0.1f);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Every button the scene holds, shown or not, sits under something that clicks for it; and a
+// button pressed by a finger clicks once.
+TEST_F(Feedback, EveryButtonClicks) {
+    int buttons = 0;
+    world->forEachComponent([&](Component& c) {
+        if (auto* b = dynamic_cast<ui::Button*>(&c)) {
+            ++buttons;
+            EXPECT_NE(b->gameObject().getComponentInParent<game::ButtonClickSound>(), nullptr)
+                << b->gameObject().path();
+        }
+    });
+    EXPECT_GT(buttons, 20);
+
+    std::string error;
+    auto at = ui::fingerPoint(obj("Canvas/MainMenu/PlayButton"), error);
+    ASSERT_TRUE(at) << error;
+    const auto before = world->system<audio::Engine>()->nullBackend()->startedCount();
+    input::current().pointerMove(*at);
+    input::current().pointerPress(*at);
+    frames(1);
+    input::current().pointerRelease(*at);
+    frames(1);
+    EXPECT_TRUE(voiceOf("click"));
+    EXPECT_GE(world->system<audio::Engine>()->nullBackend()->startedCount(), before + 1);
 }
 
 }  // namespace
