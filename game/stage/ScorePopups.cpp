@@ -13,6 +13,7 @@ namespace game {
 
 TUMBRELIX_DESCRIBE(ScorePopups) {
     t.field("scoreLabel", &ScorePopups::scoreLabel);
+    t.field("layer", &ScorePopups::layer);
     t.field("text", &ScorePopups::text);
     t.field("fontSize", &ScorePopups::fontSize);
     t.field("colour", &ScorePopups::colour);
@@ -51,7 +52,8 @@ engine::ui::Text& addLabel(engine::GameObject& o, const ScorePopups& p, engine::
 }  // namespace
 
 engine::GameObject* ScorePopups::popAt(engine::Vec2 screenPoint) {
-    auto* rt = gameObject().getComponent<engine::ui::RectTransform>();
+    engine::GameObject& under = layer ? *layer : gameObject();
+    auto* rt = under.getComponent<engine::ui::RectTransform>();
     if (!rt) return nullptr;
     const engine::ui::UiNode node = rt->node();
     engine::Vec2 local;
@@ -63,7 +65,7 @@ engine::GameObject* ScorePopups::popAt(engine::Vec2 screenPoint) {
     if (lo.x < hi.x && lo.y < hi.y) local = glm::clamp(local, lo, hi);
 
     // The shadow is the object itself; the bright label sits just above and to the left of it.
-    auto& shadow = world().createObject(kPopupName, &gameObject());
+    auto& shadow = world().createObject(kPopupName, &under);
     addLabel(shadow, *this, shadowColour);
     auto* place = shadow.getComponent<engine::ui::RectTransform>();
     place->anchorMin = place->anchorMax = {0.f, 0.f};

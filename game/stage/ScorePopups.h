@@ -1,6 +1,7 @@
 // Answers every point scored where the player sees it: a "+1" rises from the place on the screen
 // where the block reached a removal zone, and the score counter swells for a moment. Sits on the
-// heads-up display; the "+1" labels are made under it.
+// heads-up display; the "+1" labels are made under `layer` (a full-screen object placed among the
+// display's children so that the pause panel still covers them), else under the display itself.
 #pragma once
 
 #include <string>
@@ -22,6 +23,7 @@ class ScorePopups : public engine::Component {
     static constexpr const char* kPopupName = "PlusOne";
 
     engine::Ref<engine::ui::Text> scoreLabel;  // the counter that swells
+    engine::ObjectRef layer;
     std::string text = "+1";
     float fontSize = 110.f;  // canvas units
     engine::Vec4 colour{1.f, 0.82f, 0.2f, 1.f};

@@ -4,6 +4,7 @@
 // the sound setting silences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -46,7 +47,7 @@ class Feedback : public GameFixture {
         return found;
     }
     GameObject* popup() {
-        for (auto* c : obj("Canvas/HUD").children())
+        for (auto* c : obj("Canvas/HUD/Popups").children())
             if (c->name() == game::ScorePopups::kPopupName) return c;
         return nullptr;
     }
@@ -92,6 +93,14 @@ TEST_F(Feedback, AScoredBlockRaisesAPlusOneWhereItIsAndBumpsTheCounter) {
     EXPECT_FLOAT_EQ(obj("Canvas/HUD/ScorePanel/Score").transform().localScale().x, 1.f);
     seconds(0.6f);
     EXPECT_EQ(popup(), nullptr);
+
+    // The pause panel, drawn later, covers the "+1"s that the pause holds where they are.
+    const auto& kids = obj("Canvas/HUD").children();
+    auto indexOf = [&kids](const char* name) {
+        return std::find_if(kids.begin(), kids.end(), [name](GameObject* k) { return k->name() == name; }) -
+               kids.begin();
+    };
+    EXPECT_LT(indexOf("Popups"), indexOf("PausePanel"));
 
     // A block blown high out of sight shows its point on the screen, below the bar at the top.
     auto& popups = *obj("Canvas/HUD").getComponent<game::ScorePopups>();
