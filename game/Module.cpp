@@ -15,6 +15,7 @@
 #include "game/cannon/CannonSelect.h"
 #include "game/cannon/CannonSelectionPanel.h"
 #include "game/obstacles/BallHitEffect.h"
+#include "game/obstacles/Barrel.h"
 #include "game/obstacles/BoomHitEffect.h"
 #include "game/obstacles/Boomerang.h"
 #include "game/obstacles/DestroySelf.h"
@@ -27,6 +28,7 @@
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
 #include "game/presentation/BGMusic.h"
+#include "game/presentation/ButtonClickSound.h"
 #include "game/presentation/ChangeLanguage.h"
 #include "game/presentation/ChangeLanguageButton.h"
 #include "game/presentation/InvertedMaskImage.h"
@@ -44,6 +46,9 @@
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
+#include "game/stage/RisingLabel.h"
+#include "game/stage/ScorePopups.h"
+#include "game/stage/SubLevelCue.h"
 
 namespace game {
 
@@ -57,6 +62,7 @@ void registerModule() {
     CannonSelect::staticType();
     CannonSelectionPanel::staticType();
     BallHitEffect::staticType();
+    Barrel::staticType();
     BoomHitEffect::staticType();
     Boomerang::staticType();
     DestroySelf::staticType();
@@ -73,6 +79,10 @@ void registerModule() {
     BossBanner::staticType();
     ButtonCanvas::staticType();
     NoOfBalls::staticType();
+    RisingLabel::staticType();
+    ScorePopups::staticType();
+    SubLevelCue::staticType();
+    ButtonClickSound::staticType();
     PauseMenuExample::staticType();
     PauseOnFocusLoss::staticType();
     SoundControlButton::staticType();

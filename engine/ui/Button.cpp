@@ -34,6 +34,9 @@ bool Button::press() {
                                           : "its view is not interactable");
         return false;
     }
+    // Told before onClick, which may take the button away (a scene reload). Whatever answers for
+    // every button (a click sound) listens on an ancestor; nobody need listen.
+    gameObject().sendMessageUpwards(kPressedMessage);
     onClick.invoke();
     return true;
 }

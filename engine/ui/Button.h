@@ -1,6 +1,8 @@
 // A pressable button. A press that starts and ends on the button (it is the topmost thing under
 // the pointer both times) fires onClick; its target graphic is tinted for the normal, pressed and
-// disabled looks. "Click" by name presses it from code or a script.
+// disabled looks. "Click" by name presses it from code or a script. Every press also sends the
+// message kPressedMessage up from the button's object, so one component on a canvas can answer
+// for all the buttons below it.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -14,6 +16,8 @@ namespace engine::ui {
 class Button : public Component {
     TUMBRELIX_COMPONENT(Button)
   public:
+    static constexpr const char* kPressedMessage = "OnButtonPressed";
+
     bool interactable = true;
     Ref<Graphic> targetGraphic;  // unset: the Image (or else any graphic) on this object
     Vec4 normalColour{1.f};

@@ -4,6 +4,7 @@
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Confetti.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Raycaster.h"
 #include "engine/ui/Text.h"
@@ -20,6 +21,7 @@ void registerModule() {
     Graphic::staticType();
     Image::staticType();
     Text::staticType();
+    Confetti::staticType();
     Button::staticType();
     AnimatedView::staticType();
     GraphicRaycaster::staticType();

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "game/abilities/AbilityHolder.h"
+#include "game/obstacles/Barrel.h"
 #include "game/stage/ButtonCanvas.h"
 
 namespace game {
@@ -58,6 +59,8 @@ void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
         if (auto* body = barrel->getComponent<RigidBody>())
             body->addExplosionForce(50.f, barrel->transform().position(), 30.f, 15.f);
         playHitSound();
+        // A barrel made to burst goes to pieces and pushes what stands near it.
+        if (auto* burst = barrel->getComponent<Barrel>()) burst->Burst();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/stage/ButtonCanvas.h"
+#include "game/stage/ScorePopups.h"
 
 namespace game {
 
@@ -42,7 +43,10 @@ void Shrink::onCollisionEnter(const engine::Collision& c) {
 void Shrink::arrive(engine::GameObject& tagged, engine::GameObject& body) {
     bool obstacle = tagged.compareTag("Obstacles");
     if (!obstacle && !tagged.compareTag("Ball")) return;
-    if (obstacle && bc) bc->AddScore();
+    if (obstacle && bc) {
+        bc->AddScore();
+        ScorePopups::blockScored(world(), body.transform().position());
+    }
     tagged.setTag("Untagged");
     objects.emplace_back(&body);
     startRoutine(removeLater(&body));

@@ -1,6 +1,6 @@
 // Materials: Block, BlockRed, BlockBlue, BlockYellow, BlockGreen, BlockOrange, BlockPurple (every
 // block material starts on the theme 1 face; the stage controller swaps the face when a cannon is
-// chosen), Glass, Ball, Platform, PlatformTrim, Ground, CannonMetal, CannonWhite, CannonWood,
+// chosen), Glass, GlassEdge, Ball, Platform, PlatformTrim, Ground, CannonMetal, CannonWhite, CannonWood,
 // Accent, AccentRed, AccentBlue, Glow, Cloud. The pictures they show are files (tools/assetgen
 // paints them at build time); a material holds its texture unread until something draws it.
 #include "game/presentation/GameLook.h"
@@ -68,8 +68,13 @@ Look makeLook() {
     // Moving parts that are not obstacles: dark, so they read as machinery, not as targets.
     material(look, "Hazard", rgba(0x3b4356), 0.6f);
     material(look, "Crate", rgba(0xd9a066), 0.2f, findTexture("wood"));
-    auto glass = material(look, "Glass", rgba(0xc4ecff, 0.45f), 0.92f);
+    // Glass: a clear blue tint with a little light of its own, so it stands out from the white
+    // platform, and over it a pane of bright edges and glints on every face.
+    auto glass = material(look, "Glass", rgba(0x6cc4f5, 0.55f), 0.95f, {}, rgba(0x0e3450));
     glass->setTransparent(true);
+    material(look, "GlassEdge", Vec4(0.93f, 0.98f, 1.f, 0.95f), 0.95f, findTexture("glassEdges"),
+             rgba(0x5a7f95))
+        ->setTransparent(true);
     material(look, "Ball", Vec4(1.f), 0.8f, ball1);
     material(look, "Platform", rgba(0xfaf4ea), 0.15f, findTexture("platformTop"));
     material(look, "PlatformTrim", rgba(0x5d6b82), 0.3f);

@@ -677,6 +677,35 @@ Image grassTexture() {
     return p.image();
 }
 
+// The look of a glass pane laid over every face of a glass block: bright bevelled edges, a faint
+// frosting just inside them and two diagonal glints, clear everywhere else, so a pane reads as
+// glass against the pale platform whatever the colour beneath it.
+Image glassEdges() {
+    const int s = 256;
+    Painter p(s, s);
+    p.each([](Vec2 q) {
+        const float fs = float(s);
+        float d = std::min(std::min(q.x, q.y), std::min(fs - 1.f - q.x, fs - 1.f - q.y));
+        // The glints run from the top left down to the right, one wide, one thin.
+        float u = (q.x + (fs - q.y)) / (2.f * fs);
+        float glint = 0.5f * (1.f - smoothstep(0.f, 0.05f, std::abs(u - 0.36f))) +
+                      0.45f * (1.f - smoothstep(0.f, 0.016f, std::abs(u - 0.47f)));
+        float frost = 0.2f * (1.f - smoothstep(14.f, 40.f, d));
+        Vec4 c(0.86f, 0.97f, 1.f, std::clamp(glint + frost, 0.f, 1.f));
+        // Over it the bevel, bright, and at the very rim a deep sea-green line: the thickness of
+        // the glass seen edge-on, which keeps a pane apart from the white behind it.
+        auto over = [&c](Vec4 top) {
+            float a = top.a + c.a * (1.f - top.a);
+            Vec3 rgb = a > 0.f ? (Vec3(top) * top.a + Vec3(c) * c.a * (1.f - top.a)) / a : Vec3(0.f);
+            c = Vec4(rgb, a);
+        };
+        over(Vec4(0.9f, 0.98f, 1.f, 1.f - smoothstep(10.f, 15.f, d)));
+        over(Vec4(0.16f, 0.5f, 0.62f, 0.95f * (1.f - smoothstep(3.f, 5.f, d))));
+        return c;
+    });
+    return p.image();
+}
+
 // ---- The list -----------------------------------------------------------------------------
 
 }  // namespace
@@ -705,6 +734,7 @@ std::vector<Picture> gamePictures() {
     out.push_back({"playIcon", playIcon});
     out.push_back({"platformTop", platformTiles});
     out.push_back({"grass", grassTexture});
+    out.push_back({"glassEdges", glassEdges});
     for (auto& p : settingsPictures()) out.push_back(std::move(p));
     return out;
 }

@@ -471,6 +471,74 @@ AudioClip reward() {
     return finishMono("reward", std::move(x), 0.25f);
 }
 
+AudioClip click() {
+    std::vector<float> x(framesOf(0.07));
+    Noise noise(6);
+    // A soft, short tick: a damped high tone over a breath of bright noise, like a light switch.
+    addRing(x, 0, 1750.f, 0.8f, 0.006f, 0.0003f);
+    addRing(x, 0, 3900.f, 0.3f, 0.003f, 0.0003f);
+    BandPass band(5200.f, 1.5f);
+    for (size_t i = 0; i < framesOf(0.012); ++i) {
+        float t = float(i) / kFs;
+        x[i] += 0.5f * band(noise.white()) * std::exp(-t / 0.0015f) * rise(t, 0.0003f);
+    }
+    return finishMono("click", std::move(x), 0.02f);
+}
+
+namespace {
+// A small bell: the fundamental with two quicker inharmonic partials.
+void addBell(std::vector<float>& x, double at, int note, float level, float decay) {
+    size_t start = framesOf(at);
+    float hz = midiHz(note);
+    addRing(x, start, hz, level, decay, 0.002f);
+    addRing(x, start, hz * 2.76f, level * 0.22f, decay * 0.3f, 0.002f);
+    addRing(x, start, hz * 5.4f, level * 0.08f, decay * 0.15f, 0.002f);
+}
+}  // namespace
+
+AudioClip cleared() {
+    std::vector<float> x(framesOf(0.9));
+    // G5 then C6 together with E6: a quick upward "ding-ding" that says done.
+    addBell(x, 0.0, 79, 0.8f, 0.16f);
+    addBell(x, 0.09, 84, 0.9f, 0.3f);
+    addBell(x, 0.09, 88, 0.5f, 0.3f);
+    return finishMono("cleared", std::move(x), 0.2f);
+}
+
+AudioClip win() {
+    std::vector<float> x(framesOf(2.2));
+    // A fanfare: C E G up in quick steps, a held high C over its chord, then a sparkle.
+    const struct {
+        double at;
+        int note;
+        float level, decay;
+    } notes[] = {{0.0, 72, 0.7f, 0.18f},  {0.11, 76, 0.7f, 0.18f}, {0.22, 79, 0.75f, 0.18f},
+                 {0.33, 84, 0.9f, 0.55f}, {0.33, 76, 0.45f, 0.5f}, {0.33, 79, 0.45f, 0.5f},
+                 {0.60, 79, 0.5f, 0.2f},  {0.71, 84, 0.95f, 0.7f}, {0.71, 88, 0.6f, 0.65f},
+                 {0.71, 91, 0.5f, 0.6f}};
+    for (const auto& n : notes) addBell(x, n.at, n.note, n.level, n.decay);
+    for (int k = 0; k < 6; ++k)
+        addRing(x, framesOf(0.8 + 0.07 * k), midiHz(96 + 2 * (k % 3)), 0.12f, 0.12f, 0.003f);
+    return finishMono("win", std::move(x), 0.3f);
+}
+
+AudioClip lose() {
+    std::vector<float> x(framesOf(1.4));
+    // Two low notes falling a tone apart, soft and round: a sigh, not an alarm.
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        float t = float(i) / kFs;
+        bool second = t >= 0.42f;
+        float t0 = second ? t - 0.42f : t;
+        float hz = (second ? 98.f : 123.5f) * (1.f - 0.06f * std::min(t0 / 0.6f, 1.f));
+        phase += kTau * hz / kFs;
+        float env = rise(t0, 0.02f) * std::exp(-t0 / (second ? 0.38f : 0.2f));
+        float tone = float(std::sin(phase) + 0.35 * std::sin(2.0 * phase) + 0.12 * std::sin(3.0 * phase));
+        x[i] = env * tone * (second ? 1.f : 0.8f);
+    }
+    return finishMono("lose", std::move(x), 0.3f);
+}
+
 AudioClip music() {
     // 140 beats a minute is 18900 frames a beat: every note starts on a whole frame.
     constexpr size_t kBeat = size_t(kSampleRate) * 60 / 140;
@@ -605,8 +673,9 @@ AudioClip music() {
 }
 
 const std::vector<std::string_view>& builtinNames() {
-    static const std::vector<std::string_view> names{"shot",  "shot2", "shot3", "shot4",  "shot5", "hit",
-                                                     "empty", "glass", "blast", "reward", "music"};
+    static const std::vector<std::string_view> names{"shot",  "shot2",   "shot3", "shot4", "shot5",
+                                                     "hit",   "empty",   "glass", "blast", "reward",
+                                                     "click", "cleared", "win",   "lose",  "music"};
     return names;
 }
 
@@ -618,6 +687,10 @@ std::vector<AudioClip> all() {
     out.push_back(glass());
     out.push_back(blast());
     out.push_back(reward());
+    out.push_back(click());
+    out.push_back(cleared());
+    out.push_back(win());
+    out.push_back(lose());
     out.push_back(music());
     return out;
 }

@@ -31,6 +31,10 @@ AudioClip empty();                            // out of ammo: a dry double click
 AudioClip glass();                            // glass breaking: bright ringing shards over high noise
 AudioClip blast();                            // explosion: a deep thump under darkening rumble
 AudioClip reward();                           // a rising major arpeggio of bell tones
+AudioClip click();                            // a button's press: a short soft tick
+AudioClip cleared();                          // a sub-level cleared: two quick rising bells
+AudioClip win();                              // a level won: a bright fanfare of bells
+AudioClip lose();                             // a level lost: two low notes falling
 AudioClip music();  // a cheerful 8-bar loop: lead melody, bass, off-beat chords and soft drums
 
 // The names above, in that order.

@@ -20,6 +20,18 @@ physics::RigidBody& bodyOf(GameObject& o) {
     return *o.getComponent<physics::RigidBody>();
 }
 
+// The extent of the velocities of the root objects with this name, axis by axis.
+Vec3 spreadOfVelocities(World& world, const std::string& name) {
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (auto* o : world.roots())
+        if (o->name() == name) {
+            Vec3 v = o->getComponent<physics::RigidBody>()->velocity();
+            lo = glm::min(lo, v);
+            hi = glm::max(hi, v);
+        }
+    return hi - lo;
+}
+
 }  // namespace
 
 // A ball thrown at a block on the platform: one impact effect and one hit sound at the touch,
@@ -64,17 +76,25 @@ TEST_F(GameFixture, ABombBlastsOnceInAFrameOfManySteps) {
     }
 }
 
-// A ball shrinking away (as it does in a removal zone) while it rests on a block or a barrel: the
-// contact goes on, so it is one hit sound, not one every physics step, and a barrel bursts once.
+// A ball shrinking away (as it does in a removal zone) while it rests on a block: the contact goes
+// on, so it is one hit sound, not one every physics step. A barrel it lands on bursts, once.
 TEST_F(GameFixture, AShrinkingBallOnABlockSoundsOnce) {
     for (const char* block : {"blocks/cube", "blocks/barrel"}) {
         SCOPED_TRACE(block);
         GameObject& under = spawn(block, {0.f, 0.5f, -18.f});
+        const Handle underHandle = under.handle();
         seconds(0.5f);  // settles on the platform
         GameObject& ball = spawn("balls/ball1", {0.f, 1.5f, -18.f});
         auto& sounds = ball.addComponent<SoundCounter>();
         seconds(1.f);  // lands on top and comes to rest
         ASSERT_GE(sounds.started, 1);
+        if (std::string_view(block) == "blocks/barrel") {
+            EXPECT_EQ(world->resolve(underHandle), nullptr);
+            EXPECT_EQ(countNamed("BarrelPiece"), 10);
+            world->destroy(ball);
+            frames(1);
+            continue;
+        }
         const int landed = sounds.started;
         const Vec3 underAt = under.transform().position();
         for (int i = 0; i < 60; ++i) {
@@ -152,6 +172,61 @@ TEST_F(GameFixture, NothingThatLeavesThePlayAreaFliesOnForEver) {
         EXPECT_EQ(world->countWithTag(tag), tagged - 1);
         EXPECT_EQ(int(game::ButtonCanvas::score), c.score);
     }
+}
+
+// A ball bursts a barrel: it goes to pieces that fly apart, and its blast shoves the block beside
+// it away while a block out of its reach stays put.
+TEST_F(GameFixture, ABarrelBurstsIntoPiecesAndItsBlastPushesTheBlocksNearIt) {
+    GameObject& barrel = spawn("blocks/barrel", {0.f, 0.5f, -18.f});
+    GameObject& near = spawn("blocks/cube", {1.4f, 0.5f, -18.f});
+    GameObject& far = spawn("blocks/cube", {0.f, 3.f, -30.f});
+    bodyOf(far).setUseGravity(false);
+    const Handle barrelHandle = barrel.handle();
+    seconds(0.3f);  // the two on the platform settle
+    const Vec3 nearAt = near.transform().position();
+    GameObject& ball = spawn("balls/ball1", {0.f, 0.6f, -14.f});
+    frames(1);
+    bodyOf(ball).setVelocity({0.f, 0.f, -20.f});
+    int waited = 0;
+    while (world->resolve(barrelHandle) && waited++ < 60) frames(1);
+    ASSERT_EQ(world->resolve(barrelHandle), nullptr) << "the barrel did not burst";
+    ASSERT_EQ(countNamed("BarrelPiece"), 10);
+    // The pieces fly every way, not along one line.
+    const Vec3 spread = spreadOfVelocities(*world, "BarrelPiece");
+    EXPECT_GT(spread.x, 4.f);
+    EXPECT_GT(spread.y, 2.f);
+    EXPECT_GT(spread.z, 4.f);
+    EXPECT_GT(bodyOf(near).velocity().x, 1.f) << "pushed away from the barrel";
+    EXPECT_LT(glm::length(bodyOf(far).velocity()), 0.01f);
+    seconds(0.5f);
+    EXPECT_GT(near.transform().position().x - nearAt.x, 0.3f);
+    EXPECT_EQ(countNamed("BarrelPiece"), 10) << "it bursts once";
+    seconds(3.f);
+    EXPECT_EQ(countNamed("BarrelPiece"), 0) << "the pieces go";
+}
+
+// Glass hit by a ball flies apart every way, up, sideways and along the shot, not in one thin arc;
+// the pieces start apart, on the pane, not all at one point.
+TEST_F(GameFixture, GlassShardsScatterInThreeDimensions) {
+    GameObject& glass = spawn("blocks/glass", {0.f, 0.5f, -16.f});
+    const Handle h = glass.handle();
+    seconds(0.3f);
+    GameObject& ball = spawn("balls/ball1", {0.f, 0.6f, -12.f});
+    frames(1);
+    bodyOf(ball).setVelocity({0.f, 0.f, -20.f});
+    int waited = 0;
+    while (world->resolve(h) && waited++ < 60) frames(1);
+    ASSERT_EQ(countNamed("GlassPiece"), 10);
+    const Vec3 spread = spreadOfVelocities(*world, "GlassPiece");
+    EXPECT_GT(spread.x, 3.f);
+    EXPECT_GT(spread.y, 3.f);
+    EXPECT_GT(spread.z, 3.f);
+    float apart = 0.f;
+    const Vec3 first = world->find("GlassPiece")->transform().position();
+    for (auto* o : world->roots())
+        if (o->name() == "GlassPiece")
+            apart = std::max(apart, glm::length(o->transform().position() - first));
+    EXPECT_GT(apart, 0.3f);
 }
 
 // A ball as fast as the boomerang throws it still breaks the glass in its way.
