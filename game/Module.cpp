@@ -43,6 +43,7 @@
 #include "game/services/gameAds.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
+#include "game/stage/LevelMap.h"
 #include "game/stage/NoOfBalls.h"
 
 namespace game {
@@ -72,6 +73,7 @@ void registerModule() {
     SocialManager::staticType();
     BossBanner::staticType();
     ButtonCanvas::staticType();
+    LevelMap::staticType();
     NoOfBalls::staticType();
     PauseMenuExample::staticType();
     PauseOnFocusLoss::staticType();

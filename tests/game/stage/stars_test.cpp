@@ -101,8 +101,8 @@ TEST_F(Stars, TheBestStarsAreKeptAcrossALaunchAndAWorseReplayLowersNothing) {
     launch();
     frames(2);
     EXPECT_EQ(stores->secure().getInt("LevelSet", 0), 2);
-    canvas().PlayLevel(1);
-    frames(20);
+    press("Canvas/MainMenu/LevelsButton");
+    press("Canvas/LevelMapPanel/Grid/Cell1");
     EXPECT_EQ(ButtonCanvas::replayLevel, 1);
     EXPECT_EQ(int(canvas().currentLevel), 1);
     playLevel({1, 1, 1, 1, 1});
@@ -117,6 +117,65 @@ TEST_F(Stars, TheBestStarsAreKeptAcrossALaunchAndAWorseReplayLowersNothing) {
     press("Canvas/WinPanel/Card/NextButton");
     EXPECT_EQ(int(canvas().currentLevel), 2);
     EXPECT_EQ(ButtonCanvas::replayLevel, 0);
+}
+
+TEST_F(Stars, TheMapShowsEachLevelReachedWithItsBestStarsAndLocksTheNext) {
+    stores->secure().setInt("LevelSet", 3);
+    stores->secure().setInt("LevelStars1", 2);
+    stores->secure().setInt("LevelStars2", 3);
+    start();
+    press("Canvas/MainMenu/LevelsButton");
+    ASSERT_TRUE(visible("Canvas/LevelMapPanel"));
+    EXPECT_FALSE(visible("Canvas/MainMenu"));
+    const std::string grid = "Canvas/LevelMapPanel/Grid/";
+    auto lit = [&](int cell) {
+        int n = 0;
+        for (int s = 1; s <= 3; ++s) {
+            auto& star = obj(grid + "Cell" + std::to_string(cell) + "/Star" + std::to_string(s));
+            n += star.activeInHierarchy() && star.getComponent<ui::Image>()->colour == Vec4(1.f);
+        }
+        return n;
+    };
+    auto active = [&](const std::string& path) { return obj(grid + path).activeInHierarchy(); };
+    EXPECT_EQ(textOf(grid + "Cell1/Number"), "1");
+    EXPECT_EQ(lit(1), 2);
+    EXPECT_EQ(lit(2), 3);
+    EXPECT_TRUE(active("Cell3/Current")) << "the level reached is not marked";
+    EXPECT_FALSE(active("Cell3/Star1"));
+    EXPECT_FALSE(active("Cell2/Current"));
+    EXPECT_TRUE(active("Cell4/Lock"));
+    EXPECT_FALSE(active("Cell4/Number"));
+    EXPECT_FALSE(active("Cell5")) << "levels past the locked one";
+    // The locked level does not start; the level reached plays as PLAY would.
+    std::string error;
+    EXPECT_FALSE(ui::clickButton(obj(grid + "Cell4"), error));
+    frames(20);
+    EXPECT_TRUE(visible("Canvas/LevelMapPanel"));
+    EXPECT_FALSE(ButtonCanvas::initialized);
+    press(grid + "Cell3");
+    EXPECT_FALSE(visible("Canvas/LevelMapPanel"));
+    EXPECT_TRUE(visible("Canvas/HUD"));
+    EXPECT_TRUE(ButtonCanvas::initialized);
+    EXPECT_EQ(int(canvas().currentLevel), 3);
+    EXPECT_EQ(ButtonCanvas::replayLevel, 0);
+}
+
+// Past a page of levels the map opens on the page of the level reached and turns back.
+TEST_F(Stars, TheMapOpensOnThePageOfTheLevelReached) {
+    stores->secure().setInt("LevelSet", 26);
+    start();
+    press("Canvas/MainMenu/LevelsButton");
+    const std::string map = "Canvas/LevelMapPanel/";
+    EXPECT_EQ(textOf(map + "Grid/Cell1/Number"), "21");
+    EXPECT_EQ(textOf(map + "Pages"), "21 - 27");
+    EXPECT_TRUE(obj(map + "Grid/Cell6/Current").activeInHierarchy());
+    EXPECT_FALSE(obj(map + "NextPage").activeInHierarchy());
+    press(map + "PreviousPage");
+    EXPECT_EQ(textOf(map + "Grid/Cell1/Number"), "1");
+    EXPECT_TRUE(obj(map + "Grid/Cell20").activeInHierarchy());
+    press(map + "Grid/Cell5");
+    EXPECT_EQ(int(canvas().currentLevel), 5);
+    EXPECT_EQ(ButtonCanvas::replayLevel, 5);
 }
 
 TEST_F(Stars, RetryStartsTheSameLevelAgainInOnePress) {
