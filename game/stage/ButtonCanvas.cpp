@@ -531,6 +531,7 @@ void ButtonCanvas::PostAds(platform::AdShowResult result) {
         case platform::AdShowResult::Finished:
             engine::log::info("The ad was successfully shown.");
             if (player) player->AddBalls(5);
+            ballsGranted_ += 5;  // the balls of a continue count as used when fired, like any other
             if (hudPanel) hudPanel->show();
             if (losePanel) losePanel->hide();
             break;

@@ -126,6 +126,11 @@ TEST_F(Continue, AFinishedContinueAtNoBallsLeavesFiveAndTheCountdownStops) {
     // The continue goes on where it stopped: the next tap fires.
     tapSky();
     EXPECT_EQ(int(cannon().NumShoots), 4);
+    // A sub-level cleared after a continue used all its own balls and one more: one star.
+    for (engine::GameObject* b : std::vector<engine::GameObject*>(world->findAllWithTag("Obstacles")))
+        b->setTag("Untagged");
+    step();
+    EXPECT_EQ(canvas().lastSubLevelStars(), 1);
 }
 
 // The window left and regained while the video plays pauses the game behind it: when the video
