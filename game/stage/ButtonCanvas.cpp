@@ -543,6 +543,9 @@ void ButtonCanvas::PostAds(platform::AdShowResult result) {
 // cannon stays still meanwhile.
 void ButtonCanvas::ShowAdMessage(const std::string& term) {
     if (player) player->start_ = false;
+    // The stage stands still behind the message: no countdown over a game that is over.
+    if (timerPanel) timerPanel->setActive(false);
+    if (loseTimerText) loseTimerText->gameObject().setActive(false);
     if (adMessageText) {
         adMessageText->text = platform::Localization::instance().translate(term);
         adMessageText->gameObject().setActive(true);

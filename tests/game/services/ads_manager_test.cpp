@@ -183,6 +183,7 @@ TEST_F(Continue, ASkippedFailedOrRefusedContinueSaysWhyThenRestarts) {
             << message.getComponent<engine::ui::Text>()->text;
         EXPECT_TRUE(visible(canvas().hudPanel)) << "the message stands over the stage, not the menu";
         EXPECT_FALSE(cannon().start_) << "the cannon fires while the message shows";
+        EXPECT_FALSE(canvas().timerPanel->activeInHierarchy()) << "a countdown runs under the message";
         stepSeconds(canvas().messageTime);
         EXPECT_FALSE(obj("Canvas/AdMessage/Text").activeInHierarchy()) << "the reloaded scene still says it";
         EXPECT_FALSE(ButtonCanvas::initialized);
