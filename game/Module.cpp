@@ -45,6 +45,7 @@
 #include "game/services/gameAds.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
+#include "game/stage/LevelMap.h"
 #include "game/stage/NoOfBalls.h"
 #include "game/stage/RisingLabel.h"
 #include "game/stage/ScorePopups.h"
@@ -78,6 +79,7 @@ void registerModule() {
     SocialManager::staticType();
     BossBanner::staticType();
     ButtonCanvas::staticType();
+    LevelMap::staticType();
     NoOfBalls::staticType();
     RisingLabel::staticType();
     ScorePopups::staticType();

@@ -19,6 +19,7 @@ TUMBRELIX_DESCRIBE(CannonSelect) {
     t.method("UpdateButtonsUI", &CannonSelect::UpdateButtonsUI);
     t.method("ShowStatsView", &CannonSelect::ShowStatsView);
     t.method("CloseStatsView", &CannonSelect::CloseStatsView);
+    t.method("ToggleStatsView", &CannonSelect::ToggleStatsView);
     t.method("SetScoreText", &CannonSelect::SetScoreText);
 }
 
@@ -64,6 +65,14 @@ void CannonSelect::ShowStatsView() {
 
 void CannonSelect::CloseStatsView() {
     if (statsView) statsView->hide();
+}
+
+void CannonSelect::ToggleStatsView() {
+    if (!statsView) return;
+    if (statsView->isVisible())
+        statsView->hide();
+    else
+        statsView->show();
 }
 
 }  // namespace game

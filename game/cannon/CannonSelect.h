@@ -30,6 +30,8 @@ class CannonSelect : public engine::Component {
     void UpdateButtonsUI(int i);
     void ShowStatsView();
     void CloseStatsView();
+    // The "i": opens the statistics, and closes them when they are open.
+    void ToggleStatsView();
 
   private:
     engine::Ref<engine::ui::Text> priceText_;

@@ -17,9 +17,12 @@
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/stage/BestStars.h"
 #include "game/stage/CounterRanges.h"
 #include "game/stage/NoOfBalls.h"
+#include "game/stage/Stars.h"
 #include "platform/camera/CameraShake.h"
+#include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {
@@ -33,6 +36,8 @@ ObscuredInt ButtonCanvas::extraBallsToAdd = 0;
 bool ButtonCanvas::initialized = false;
 bool ButtonCanvas::canStartCountDown = false;
 bool ButtonCanvas::launchApp = false;
+int ButtonCanvas::replayLevel = 0;
+bool ButtonCanvas::playOnStart = false;
 
 void ButtonCanvas::resetStatics() {
     score = 0;
@@ -41,6 +46,8 @@ void ButtonCanvas::resetStatics() {
     initialized = false;
     canStartCountDown = false;
     launchApp = false;
+    replayLevel = 0;
+    playOnStart = false;
 }
 
 namespace {
@@ -101,6 +108,13 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("retryButton", &ButtonCanvas::retryButton);
     t.field("dailyRewardButton", &ButtonCanvas::dailyRewardButton);
     t.field("currentlySelectedCannon", &ButtonCanvas::currentlySelectedCannon);
+    t.field("winStars", &ButtonCanvas::winStars);
+    t.field("starLit", &ButtonCanvas::starLit);
+    t.field("starUnlit", &ButtonCanvas::starUnlit);
+    t.field("winScoreText", &ButtonCanvas::winScoreText);
+    t.field("winBallsText", &ButtonCanvas::winBallsText);
+    t.field("adMessageText", &ButtonCanvas::adMessageText);
+    t.field("messageTime", &ButtonCanvas::messageTime);
     t.field("scoreText", &ButtonCanvas::scoreText);
     t.field("levelFrom", &ButtonCanvas::levelFrom);
     t.field("levelTo", &ButtonCanvas::levelTo);
@@ -138,6 +152,16 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.template property<bool>(
         "launchApp", [](const ButtonCanvas&) { return ButtonCanvas::launchApp; },
         [](ButtonCanvas&, bool v) { ButtonCanvas::launchApp = v; });
+    t.template property<int>(
+        "replayLevel", [](const ButtonCanvas&) { return ButtonCanvas::replayLevel; },
+        [](ButtonCanvas&, int v) { ButtonCanvas::replayLevel = v; });
+    t.template property<int>(
+        "subLevelStars", [](const ButtonCanvas& b) { return b.lastSubLevelStars(); },
+        [](ButtonCanvas&, int) {});
+    t.template property<int>(
+        "levelStars", [](const ButtonCanvas& b) { return b.levelStars(); }, [](ButtonCanvas&, int) {});
+    t.template property<int>(
+        "ballsLeft", [](const ButtonCanvas& b) { return b.ballsLeft(); }, [](ButtonCanvas&, int) {});
     t.template property<float>(
         "loseTimerHolder", [](const ButtonCanvas& b) { return b.loseTimerLeft(); },
         [](ButtonCanvas&, float) {});
@@ -145,6 +169,9 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("Initialize", &ButtonCanvas::Initialize);
     t.method("NextLevel", &ButtonCanvas::NextLevel);
     t.method("Restart", &ButtonCanvas::Restart);
+    t.method("Retry", &ButtonCanvas::Retry);
+    t.method("PlayLevel", &ButtonCanvas::PlayLevel);
+    t.method("RestartAfterMessage", &ButtonCanvas::RestartAfterMessage);
     t.method("AddScore", &ButtonCanvas::AddScore);
     t.method("CanStartCountdown", &ButtonCanvas::CanStartCountdown);
     t.method("ShowContinueAd", &ButtonCanvas::ShowContinueAd);
@@ -180,9 +207,19 @@ void ButtonCanvas::start() {
     } else {
         currentLevel = stored;
     }
+    // Only a level already won is played again; anything else plays the stored one.
+    if (replayLevel > 0 && replayLevel < currentLevel)
+        currentLevel = replayLevel;
+    else
+        replayLevel = 0;
     score = secure.getInt("Score", 0, counters::kCount);
     subLevelStartScore_ = levelStartScore_ = score;
     if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+    if (adMessageText) adMessageText->gameObject().setActive(false);
+    if (playOnStart) {
+        playOnStart = false;
+        Play();
+    }
 }
 
 void ButtonCanvas::CheckAppOpenCount() {
@@ -211,6 +248,8 @@ int ButtonCanvas::templateBalls() const {
 void ButtonCanvas::Initialize() {
     subLevelStartScore_ = score;
     if (currentsubLevel == 1) levelStartScore_ = score;
+    // Building a sub-level again (the pause menu's restart) drops the stars it had earned.
+    subLevelStars_.resize(size_t(std::clamp(int(currentsubLevel) - 1, 0, 5)));
     if (currentPrefab) world().destroy(*currentPrefab);
     currentPrefab = {};
     if (bossLevelText) bossLevelText->gameObject().setActive(false);
@@ -266,6 +305,7 @@ void ButtonCanvas::Initialize() {
             bonusInPlay_ = bonus;
         }
         player->AddExtraBalls(extraBallsToAdd);
+        ballsGranted_ = player->NumShoots;
     }
     extraBallsToAdd = 0;
     if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
@@ -290,6 +330,7 @@ void ButtonCanvas::CheckWin() {
     // The boss's shots beyond its allowance are paid from the balance like any other sub-level's;
     // only the balls left of the template's own allowance come back as extra balls: the bonus
     // balls left stay in the balance, which the next sub-level grants again.
+    if (currentsubLevel <= 5) ScoreSubLevelStars();
     if (player->NumShoots >= 0 && currentsubLevel <= 5) {
         SetIAPBalls();
         if (currentsubLevel <= 4) {
@@ -306,12 +347,15 @@ void ButtonCanvas::CheckWin() {
         player->start_ = false;
         // The level counts as won now, not when NEXT LEVEL is pressed: an app closed on the won
         // view comes back on the next level. The level and the score are one commit.
+        // A level played again keeps the level reached; only its best stars may rise.
+        levelStars_ = stars::forLevel(subLevelStars_);
         engine::storage::ProtectedStore::Changes won;
-        won.setInt("LevelSet", counters::kLevel.add(currentLevel, 1));
+        if (replayLevel == 0) won.setInt("LevelSet", counters::kLevel.add(currentLevel, 1));
         won.setInt("Score", score);
+        bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
         stores().keepLastGoodCopy();
-        if (winPanel) winPanel->show();
+        ShowWinCard();
     } else {
         invoke("Initialize", winWait);
     }
@@ -344,6 +388,20 @@ void ButtonCanvas::CheckLose() {
     }
 }
 
+// The balls a sub-level used are those granted less those left; the extra balls of double shots
+// are not counted, as the ball counter does not count them.
+void ButtonCanvas::ScoreSubLevelStars() {
+    const int used = std::max(0, ballsGranted_ - std::max(0, int(player->NumShoots)));
+    ballsLeft_ = std::max(0, int(player->NumShoots));
+    int earned = 1;
+    if (currentPrefab)
+        if (auto* n = currentPrefab->getComponent<NoOfBalls>())
+            earned = stars::forBalls(used, stars::thresholdsOf(*n));
+    subLevelStars_.push_back(earned);
+    engine::log::info("ButtonCanvas: sub-level {} cleared with {} balls: {} stars", int(currentsubLevel),
+                      used, earned);
+}
+
 void ButtonCanvas::CanStartCountdown() {
     canStartCountDown = true;
 }
@@ -372,10 +430,13 @@ void ButtonCanvas::SetIAPBalls() {
                   counters::kCount.clamp(int64_t(secure.getInt("IAPBalls", 0, counters::kCount)) - spent));
 }
 
-// The new level was stored when the last one was won.
+// The new level was stored when the last one was won. After a level played again, the next one
+// is played again too, until it is the level reached.
 void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
     currentLevel = counters::kLevel.add(currentLevel, 1);
+    if (replayLevel > 0)
+        replayLevel = currentLevel < stores().secure().getInt("LevelSet", 1) ? int(currentLevel) : 0;
     if (player) player->NumExtraShoots = 0;
 }
 
@@ -387,15 +448,36 @@ void ButtonCanvas::NextLevel() {
 }
 
 void ButtonCanvas::Restart() {
+    if (!playOnStart) replayLevel = 0;
     world().reloadActiveScene();
     OpenMenu(0);
     initialized = false;
     if (player) player->start_ = false;
 }
 
+void ButtonCanvas::Retry() {
+    playOnStart = true;
+    Restart();
+}
+
+void ButtonCanvas::PlayLevel(int level) {
+    const int reached = stores().secure().getInt("LevelSet", 1, counters::kLevel);
+    if (level < 1 || level > reached) {
+        engine::log::warn("ButtonCanvas: level {} is not open yet (the level reached is {})", level, reached);
+        return;
+    }
+    replayLevel = level < reached ? level : 0;
+    currentLevel = level;
+    currentsubLevel = 1;
+    if (player) player->NumExtraShoots = 0;
+    extraBallsToAdd = 0;
+    Play();
+}
+
 // The best score follows the score up at once: a player who keeps winning would otherwise see a
-// best below his current score until he first loses.
+// best below his current score until he first loses. A level played again scores nothing.
 void ButtonCanvas::AddScore() {
+    if (replayLevel > 0) return;
     score = counters::kCount.add(score, 1);
     auto& secure = stores().secure();
     if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
@@ -433,27 +515,47 @@ void ButtonCanvas::ShowContinueAd() {
     if (hudPanel) hudPanel->show();
     if (losePanel) losePanel->hide();
     if (pauseButton) pauseButton->interactable = false;
-    if (!AdsManager::ShowRewardedVideo()) Restart();
+    if (!AdsManager::ShowRewardedVideo()) ShowAdMessage("AD NOT READY");
 }
 
 void ButtonCanvas::PostAds(platform::AdShowResult result) {
     switch (result) {
         case platform::AdShowResult::Failed:
             engine::log::error("The ad failed to be shown.");
-            Restart();
+            ShowAdMessage("AD FAILED");
             break;
         case platform::AdShowResult::Skipped:
             engine::log::info("The ad was skipped before reaching the end.");
-            Restart();
+            ShowAdMessage("AD SKIPPED");
             break;
         case platform::AdShowResult::Finished:
             engine::log::info("The ad was successfully shown.");
             if (player) player->AddBalls(5);
+            ballsGranted_ += 5;  // the balls of a continue count as used when fired, like any other
             if (hudPanel) hudPanel->show();
             if (losePanel) losePanel->hide();
             break;
     }
     if (pauseButton) pauseButton->interactable = true;
+}
+
+// A player whose video came to nothing is told why before the game goes back to the menu; the
+// cannon stays still meanwhile.
+void ButtonCanvas::ShowAdMessage(const std::string& term) {
+    if (player) player->start_ = false;
+    // The stage stands still behind the message: no countdown over a game that is over.
+    if (timerPanel) timerPanel->setActive(false);
+    if (loseTimerText) loseTimerText->gameObject().setActive(false);
+    if (adMessageText) {
+        adMessageText->text = platform::Localization::instance().translate(term);
+        adMessageText->gameObject().setActive(true);
+    }
+    invoke("RestartAfterMessage", messageTime);
+}
+
+void ButtonCanvas::RestartAfterMessage() {
+    if (adMessageText) adMessageText->gameObject().setActive(false);
+    Restart();
 }
 
 }  // namespace game

@@ -38,6 +38,11 @@ class ButtonCanvas : public engine::Component {
     static bool initialized;
     static bool canStartCountDown;
     static bool launchApp;
+    // A won level played again from the level map (0: none): it scores nothing, its points were
+    // counted when it was won. Kept across the reload of RETRY.
+    static int replayLevel;
+    // RETRY reloads the scene; the fresh controller then starts play at once.
+    static bool playOnStart;
     // Back to the state of a fresh process (tests).
     static void resetStatics();
 
@@ -76,6 +81,15 @@ class ButtonCanvas : public engine::Component {
     engine::Ref<engine::ui::Button> retryButton, dailyRewardButton;
     int currentlySelectedCannon = 1;
 
+    // The level-won card: its stars (lit ones in starLit, the rest in starUnlit), the score and
+    // the balls left.
+    std::vector<engine::Ref<engine::ui::Image>> winStars;
+    engine::Vec4 starLit{1.f, 1.f, 1.f, 1.f}, starUnlit{0.25f, 0.28f, 0.36f, 0.35f};
+    engine::Ref<engine::ui::Text> winScoreText, winBallsText;
+    // Why a continue video came to nothing, shown for messageTime seconds before going back.
+    engine::Ref<engine::ui::Text> adMessageText;
+    float messageTime = 2.f;
+
     // ---- Presentation
     engine::Ref<engine::ui::Text> scoreText, levelFrom, levelTo, scoreLoseText, levelNoLoseText;
     engine::Ref<engine::ui::Text> levelNoText, bestScoreText, cannonTitleText, cannonDescriptionText;
@@ -96,6 +110,10 @@ class ButtonCanvas : public engine::Component {
     void Initialize();
     void NextLevel();
     void Restart();
+    // RETRY on the loss card: the same level again from its first sub-level, straight into play.
+    void Retry();
+    // From the level map: a won level again, or the current one.
+    void PlayLevel(int level);
     void AddScore();
     static void SetScore();
     // Going back to a sub-level, or from the menu to the level's start, plays its layouts again:
@@ -117,6 +135,9 @@ class ButtonCanvas : public engine::Component {
     void ShowLeaderboardUI();
 
     float loseTimerLeft() const { return loseTimerHolder; }
+    int lastSubLevelStars() const { return subLevelStars_.empty() ? 0 : subLevelStars_.back(); }
+    int levelStars() const { return levelStars_; }
+    int ballsLeft() const { return ballsLeft_; }
 
   private:
     void CheckWin();
@@ -130,9 +151,17 @@ class ButtonCanvas : public engine::Component {
     void BossBannerUpdate();
     void ShowRatePopup();
     int templateBalls() const;
+    void ScoreSubLevelStars();
+    void ShowWinCard();
+    void ShowAdMessage(const std::string& term);
+    void RestartAfterMessage();
 
     // The bonus balls granted at the start of the sub-level in play and not yet paid for.
     int bonusInPlay_ = 0;
+    // The balls granted to the sub-level in play, to count those it used.
+    int ballsGranted_ = 0;
+    std::vector<int> subLevelStars_;
+    int levelStars_ = 0, ballsLeft_ = 0;
     int subLevelStartScore_ = 0, levelStartScore_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last

@@ -65,6 +65,18 @@ void ButtonCanvas::TextUpdate() {
             LocalizationHelper::LocalizeParameterizedString("Score", "score", std::to_string(score));
 }
 
+void ButtonCanvas::ShowWinCard() {
+    for (size_t i = 0; i < winStars.size(); ++i)
+        if (winStars[i]) winStars[i]->colour = int(i) < levelStars_ ? starLit : starUnlit;
+    if (winScoreText)
+        winScoreText->text =
+            LocalizationHelper::LocalizeParameterizedString("Score", "score", std::to_string(score));
+    if (winBallsText)
+        winBallsText->text = LocalizationHelper::LocalizeParameterizedString("Balls Left", "balls",
+                                                                             std::to_string(ballsLeft_));
+    if (winPanel) winPanel->show();
+}
+
 void ButtonCanvas::SubLevelsUpdate() {
     constexpr float kCurrentScale = 1.35f;
     const int current = currentsubLevel;

@@ -1,4 +1,5 @@
-// The ball allowance of a level or boss template; it sits on the template's root.
+// The ball allowance of a level or boss template, and the balls used at most for three and for
+// two stars (0: shares of the allowance); it sits on the template's root.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -12,6 +13,8 @@ class NoOfBalls : public engine::Component {
     static constexpr int kMinBalls = 1;
     static constexpr int kMaxBalls = 1000;
     int noOfBalls = 5;
+    int threeStarBalls = 0;
+    int twoStarBalls = 0;
 };
 
 }  // namespace game

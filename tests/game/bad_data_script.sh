@@ -53,6 +53,8 @@ while IFS='|' read -r file change says; do
     done
 done <<'EOF_CASES'
 scenes/game.json|s#"levels/level01"#"bad/five"#|scenes/game.json;component 'ButtonCanvas';field 'levelPrefabs[0]';bad template 'bad/five';templates/bad/five.json;field 'noOfBalls';expected a whole number from 1 to 1000, found "five"
+templates/levels/level07.json|s#"threeStarBalls": 5#"threeStarBalls": 50#|templates/levels/level07.json: object 'Level07': component 'NoOfBalls': field 'threeStarBalls': is 50, more than the allowance 'noOfBalls' 9
+templates/levels/level07.json|s#"twoStarBalls": 6#"twoStarBalls": 4#|templates/levels/level07.json: object 'Level07': component 'NoOfBalls': field 'twoStarBalls': is 4, fewer than 'threeStarBalls' 5
 abilities/Blaster.json|s#.*#{}\n#|abilities/Blaster.json: object 'Blaster': field 'Name': missing
 abilities/Blaster.json|s#abilities/blastBall#levels/level01#|abilities/Blaster.json: object 'Blaster': field 'AlternativeProjectile': 'levels/level01' is a level template
 abilities/Blaster.json|s#"ExtraForce": 0#"ExtraForce": 1e400#|abilities/Blaster.json: line 12, column 17: field 'ExtraForce': the number 1e400 is out of range

@@ -10,6 +10,7 @@
 //   cannon0..cannon5  side-view stickers of the five cannons for the info panel (0: a grey one)
 //   button, panel, pill, circle, ring, shade, ribbon   white interface shapes, tinted by Image
 //   bombIcon, pauseIcon, ballIcon, starIcon, backIcon, playIcon   coloured interface icons
+//   lockIcon                                                     a padlock, white for tinting
 //   platformTop, grass   the platform's tiles and the ground far below
 #include "tools/assetgen/Pictures.h"
 
@@ -575,6 +576,17 @@ Image backIcon() {
     return p.image();
 }
 
+// A padlock, white for tinting: a shackle over a rounded body with a keyhole.
+Image lockIcon() {
+    Painter p(256, 256);
+    Shape shackle = minus(circle({128.f, 150.f}, 62.f), circle({128.f, 150.f}, 38.f));
+    Shape body = minus(box({128.f, 92.f}, {84.f, 64.f}, 18.f), capsule({128.f, 104.f}, {128.f, 74.f}, 11.f));
+    for (const Shape* s : {&shackle, &body}) p.fill(moved(*s, {0.f, -6.f}), Vec4(0.f, 0.f, 0.f, 0.2f), 4.f);
+    p.fill(shackle, Vec4(Vec3(0.85f), 1.f));
+    p.fill(body, Vec4(1.f));
+    return p.image();
+}
+
 Image playIcon() {
     Painter p(256, 256);
     Shape core = grown(triangle({84.f, 56.f}, {84.f, 200.f}, {200.f, 128.f}), 14.f);
@@ -732,6 +744,7 @@ std::vector<Picture> gamePictures() {
     out.push_back({"starIcon", starIcon});
     out.push_back({"backIcon", backIcon});
     out.push_back({"playIcon", playIcon});
+    out.push_back({"lockIcon", lockIcon});
     out.push_back({"platformTop", platformTiles});
     out.push_back({"grass", grassTexture});
     out.push_back({"glassEdges", glassEdges});

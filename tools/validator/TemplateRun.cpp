@@ -13,6 +13,7 @@
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/NoOfBalls.h"
+#include "game/stage/Stars.h"
 #include "tools/validator/ScratchApp.h"
 
 namespace tools {
@@ -71,6 +72,10 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
     }
     auto* n = bc->currentPrefab->getComponent<NoOfBalls>();
     r.allowance = n ? n->noOfBalls : int(cannon->NumShoots);
+    // Read now: the cleared template is gone once the next sub-level is built.
+    const bool rated = n != nullptr;
+    const game::stars::Thresholds thresholds =
+        rated ? game::stars::thresholdsOf(*n) : game::stars::Thresholds{};
     // Exactly the template's allowance (or the balls asked for), whatever bonus balls the stage
     // would add; with a bonus balance, what the stage grants.
     if (!withBonus) {
@@ -84,6 +89,7 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
     SubLevelOutcome o = run.playSubLevel();
     r.cleared = o.kind == SubLevelOutcome::Cleared;
     r.balls = o.balls;
+    if (r.cleared && rated) r.stars = game::stars::forBalls(r.balls, thresholds);
     if (o.kind == SubLevelOutcome::Stalled) r.error = o.why;
     if (withBonus && o.kind != SubLevelOutcome::Stalled) {
         r.bonusSpent = bonus - secure.getInt("IAPBalls", 0);
@@ -97,19 +103,20 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
 }
 
 std::string encodeRun(const RunResult& r) {
-    return fmt::format("run {} {} {} {} {}\n{}", int(r.cleared), r.balls, r.allowance, r.bonusSpent,
-                       r.carried, r.error);
+    return fmt::format("run {} {} {} {} {} {}\n{}", int(r.cleared), r.balls, r.allowance, r.bonusSpent,
+                       r.carried, r.stars, r.error);
 }
 
 bool decodeRun(const std::string& text, RunResult& r) {
     size_t eol = text.find('\n');
     if (eol == std::string::npos) return false;
-    int cleared = 0, used = 0, allowance = 0, spent = 0, carried = 0;
+    int cleared = 0, used = 0, allowance = 0, spent = 0, carried = 0, stars = 0;
     char tail = 0;
     std::string head = text.substr(0, eol);
-    if (std::sscanf(head.c_str(), "run %d %d %d %d %d%c", &cleared, &used, &allowance, &spent, &carried,
-                    &tail) != 5)
+    if (std::sscanf(head.c_str(), "run %d %d %d %d %d %d%c", &cleared, &used, &allowance, &spent, &carried,
+                    &stars, &tail) != 6)
         return false;
+    r.stars = stars;
     r.bonusSpent = spent;
     r.carried = carried;
     r.cleared = cleared != 0;

@@ -19,6 +19,7 @@ struct RunResult {
     int allowance = 0;   // the template's own
     int bonusSpent = 0;  // of the bonus balance, when the run had one
     int carried = 0;     // balls carried into the next sub-level
+    int stars = 0;       // the stars the clear earned by the template's thresholds; 0 if not cleared
     std::string error;   // the run could not be played or stalled
 };
 

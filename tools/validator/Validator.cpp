@@ -114,6 +114,7 @@ void summarise(TemplateFigures& f, const std::vector<RunResult>& runs, const Val
         f.allowance = std::max(f.allowance, r.allowance);
         f.ballsByRun.push_back(r.cleared ? r.balls : -1);
         if (r.cleared) clearedWith.push_back(r.balls);
+        f.starRuns[r.cleared ? std::clamp(r.stars, 1, 3) : 0] += 1;
         // With balls to spare given, a run counts as cleared when the allowance would have done.
         if (r.cleared && (options.balls <= 0 || r.balls <= r.allowance)) {
             ++f.cleared;
@@ -122,6 +123,11 @@ void summarise(TemplateFigures& f, const std::vector<RunResult>& runs, const Val
         }
     }
     if (f.cleared > 0) f.meanBalls = double(ballsToClear) / f.cleared;
+    if (!clearedWith.empty()) {
+        std::vector<int> sorted = clearedWith;
+        std::sort(sorted.begin(), sorted.end());
+        f.medianBalls = sorted[(sorted.size() - 1) / 2];
+    }
     if (options.bonus >= 0) {
         long spent = 0, carried = 0;
         int ended = 0, cleared = 0;
@@ -277,8 +283,10 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
                       bonus ? fmt::format(", a bonus balance of {}", options.bonus) : ""));
     // With a bonus balance: what the runs spent of it and carried on, as mean / most.
     const std::string bonusHead = bonus ? fmt::format("  {:>11}  {:>9}", "bonus spent", "carried") : "";
-    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>9}  {:>6}{}  {}", "template", width, "kind",
-                      "runs", "cleared", "balls to clear", "allowance", "needed", bonusHead, "note"));
+    // Stars: the share of runs that earned one, two and three by the template's thresholds.
+    print(fmt::format("{:<{}}  {:<5}  {:>4}  {:>7}  {:>14}  {:>6}  {:>9}  {:>6}  {:>14}{}  {}", "template",
+                      width, "kind", "runs", "cleared", "balls to clear", "median", "allowance", "needed",
+                      "stars 1/2/3 %", bonusHead, "note"));
     for (const auto& f : figures) {
         std::string balls = f.cleared ? fmt::format("{:.1f} / {}", f.meanBalls, f.maxBalls) : "-";
         std::string needed = f.needed > 0 ? std::to_string(f.needed) : "-";
@@ -287,9 +295,14 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
                                 fmt::format("{:.1f} / {}", f.meanBonusSpent, f.maxBonusSpent),
                                 f.cleared ? fmt::format("{:.1f} / {}", f.meanCarried, f.maxCarried) : "-")
                   : "";
-        std::string line = fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>9}  {:>6}{}  {}", f.name,
-                                       width, f.boss ? "boss" : "level", f.runs, 100.0 * f.cleared / f.runs,
-                                       balls, f.allowance, needed, bonusFigures, f.note);
+        auto share = [&f](int n) { return int(std::lround(100.0 * n / std::max(1, f.runs))); };
+        std::string stars =
+            fmt::format("{}/{}/{}", share(f.starRuns[1]), share(f.starRuns[2]), share(f.starRuns[3]));
+        std::string median = f.cleared ? std::to_string(f.medianBalls) : "-";
+        std::string line =
+            fmt::format("{:<{}}  {:<5}  {:>4}  {:>6.0f}%  {:>14}  {:>6}  {:>9}  {:>6}  {:>14}{}  {}", f.name,
+                        width, f.boss ? "boss" : "level", f.runs, 100.0 * f.cleared / f.runs, balls, median,
+                        f.allowance, needed, stars, bonusFigures, f.note);
         line.erase(line.find_last_not_of(' ') + 1);
         print(line);
     }

@@ -56,6 +56,8 @@ struct TemplateFigures {
     int maxBonusSpent = 0;
     double meanCarried = 0.0;
     int maxCarried = 0;
+    int medianBalls = 0;                // of the cleared runs, the lower middle one
+    int starRuns[4] = {0, 0, 0, 0};     // runs that earned 1, 2 or 3 stars (index 0: not cleared)
     std::vector<int> ballsByRun;        // per seed: balls used to clear, -1 if not cleared
     std::vector<std::string> failures;  // "seed 12: the worker crashed (...)", in seed order
     std::string note;                   // "never cleared", "trivial", ... or empty

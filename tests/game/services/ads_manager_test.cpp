@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "game/services/AdsSettings.h"
 #include "game/services/gameAds.h"
 #include "platform/pause/PauseManager.h"
@@ -81,8 +82,9 @@ TEST_F(Services, AVideoAskedInTheMenuThatEndsInPlayGoesToTheStage) {
     canvas().Play();
     ads().close();
     stepUntilNoVideo();
-    // A skipped video in play restarts the game: the scene's cannon again, with the balls the scene
-    // gives it, and nothing from the video.
+    stepSeconds(canvas().messageTime + 0.5f);
+    // A skipped video in play restarts the game (once it has said why): the scene's cannon again,
+    // with the balls the scene gives it, and nothing from the video.
     EXPECT_EQ(int(cannon().NumShoots), 5) << "a skipped video in play restarts, it gives nothing";
     EXPECT_FALSE(ButtonCanvas::initialized);
     EXPECT_FALSE(visible(reward().RewardPanel)) << "the daily reward heard nothing";
@@ -124,6 +126,11 @@ TEST_F(Continue, AFinishedContinueAtNoBallsLeavesFiveAndTheCountdownStops) {
     // The continue goes on where it stopped: the next tap fires.
     tapSky();
     EXPECT_EQ(int(cannon().NumShoots), 4);
+    // A sub-level cleared after a continue used all its own balls and one more: one star.
+    for (engine::GameObject* b : std::vector<engine::GameObject*>(world->findAllWithTag("Obstacles")))
+        b->setTag("Untagged");
+    step();
+    EXPECT_EQ(canvas().lastSubLevelStars(), 1);
 }
 
 // The window left and regained while the video plays pauses the game behind it: when the video
@@ -152,14 +159,16 @@ TEST_F(Continue, AVideoWatchedWithTheWindowLeftEndsStillAndQuietBehindThePausePa
     PauseManager::reset();
 }
 
-TEST_F(Continue, ASkippedFailedOrRefusedContinueRestarts) {
+// The player is told why nothing came of the video, and then the game goes back to the menu.
+TEST_F(Continue, ASkippedFailedOrRefusedContinueSaysWhyThenRestarts) {
     const struct {
         const char* name;
         void (*prepare)(RewardedVideo&);
+        const char* why;
     } cases[] = {
-        {"skipped", [](RewardedVideo& a) { a.forceNext(RewardedVideo::Forced::Skip); }},
-        {"failed", [](RewardedVideo& a) { a.forceNext(RewardedVideo::Forced::Fail); }},
-        {"no video ready", [](RewardedVideo& a) { a.holdNotReady(true); }},
+        {"skipped", [](RewardedVideo& a) { a.forceNext(RewardedVideo::Forced::Skip); }, "cut short"},
+        {"failed", [](RewardedVideo& a) { a.forceNext(RewardedVideo::Forced::Fail); }, "could not be shown"},
+        {"no video ready", [](RewardedVideo& a) { a.holdNotReady(true); }, "No video is ready"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +177,15 @@ TEST_F(Continue, ASkippedFailedOrRefusedContinueRestarts) {
         pressContinue();
         stepUntilNoVideo(60);
         step(30);
+        auto& message = obj("Canvas/AdMessage/Text");
+        ASSERT_TRUE(message.activeInHierarchy()) << "nothing said why";
+        EXPECT_NE(message.getComponent<engine::ui::Text>()->text.find(c.why), std::string::npos)
+            << message.getComponent<engine::ui::Text>()->text;
+        EXPECT_TRUE(visible(canvas().hudPanel)) << "the message stands over the stage, not the menu";
+        EXPECT_FALSE(cannon().start_) << "the cannon fires while the message shows";
+        EXPECT_FALSE(canvas().timerPanel->activeInHierarchy()) << "a countdown runs under the message";
+        stepSeconds(canvas().messageTime);
+        EXPECT_FALSE(obj("Canvas/AdMessage/Text").activeInHierarchy()) << "the reloaded scene still says it";
         EXPECT_FALSE(ButtonCanvas::initialized);
         EXPECT_TRUE(visible(canvas().menuPanel));
         EXPECT_FALSE(visible(canvas().losePanel));

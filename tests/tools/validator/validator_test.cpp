@@ -68,6 +68,13 @@ TEST_F(Bot, ValidatorFiguresPerTemplate) {
     EXPECT_EQ(figures[0].cleared, 2);
     EXPECT_GE(figures[0].meanBalls, 1.0);
     EXPECT_LE(figures[0].maxBalls, 5);
+    // Its stars from the balls each run used: with no figures of its own, three for up to 3 of its
+    // 5 balls, two for 4.
+    int byBalls[4] = {0, 0, 0, 0};
+    for (int used : figures[0].ballsByRun) byBalls[used < 0 ? 0 : used <= 3 ? 3 : used <= 4 ? 2 : 1] += 1;
+    for (int s = 0; s <= 3; ++s) EXPECT_EQ(figures[0].starRuns[s], byBalls[s]) << s << " stars";
+    EXPECT_GE(figures[0].medianBalls, 1);
+    EXPECT_LE(figures[0].medianBalls, figures[0].maxBalls);
 
     EXPECT_EQ(figures[1].name, "bosses/big");
     EXPECT_TRUE(figures[1].boss);
@@ -77,6 +84,7 @@ TEST_F(Bot, ValidatorFiguresPerTemplate) {
     EXPECT_EQ(figures[2].name, "levels/hopeless");
     EXPECT_EQ(figures[2].cleared, 0);
     EXPECT_EQ(figures[2].note, "never cleared");
+    EXPECT_EQ(figures[2].starRuns[0], 2) << "a run not cleared earns no star";
     // No run leaves its data folder behind.
     for (auto& e : std::filesystem::directory_iterator(tools::ScratchApp::root()))
         EXPECT_EQ(
