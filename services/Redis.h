@@ -68,7 +68,8 @@ class RedisConnection {
 class RedisPool {
   public:
     explicit RedisPool(RedisAddress address) : address_(std::move(address)) {}
-    // The primary the sentinels name primaryName; address gives the password and time-out.
+    // With sentinels, the primary they name primaryName (address gives the password and time-out);
+    // without, address itself.
     RedisPool(RedisAddress address, std::vector<RedisAddress> sentinels, std::string primaryName)
         : address_(std::move(address)),
           sentinels_(std::move(sentinels)),

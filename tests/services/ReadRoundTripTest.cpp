@@ -26,7 +26,7 @@ class ReadRoundTripTest : public ServiceTest {
 TEST_F(ReadRoundTripTest, EachBoardReadIsOneCommandToRedis) {
     std::vector<Player> players;
     for (int i = 0; i < 12; ++i) {
-        players.push_back(signUp("P" + std::to_string(i)));
+        players.push_back(signUp(std::to_string(i) + "P"));
         ASSERT_EQ(post(players.back(), 10 * (i + 1)).status, 200);
     }
     // The first read of each kind teaches this Redis the script; from then on the server sends its
@@ -42,13 +42,13 @@ TEST_F(ReadRoundTripTest, EachBoardReadIsOneCommandToRedis) {
     const Reply top = get("/v1/boards/Top%20Score/top?limit=10");
     ASSERT_EQ(top.status, 200);
     ASSERT_EQ(top.body["entries"].size(), 10u);
-    EXPECT_EQ(top.body["entries"][0]["name"], "P11");
-    EXPECT_EQ(top.body["entries"][9]["name"], "P2");
+    EXPECT_EQ(top.body["entries"][0]["name"], "11P");
+    EXPECT_EQ(top.body["entries"][9]["name"], "2P");
     const Reply own = get("/v1/boards/Top%20Score/players/" + players[5].id + "?neighbours=3");
     ASSERT_EQ(own.status, 200);
     ASSERT_EQ(own.body["around"].size(), 7u);
-    EXPECT_EQ(own.body["around"][0]["name"], "P8");
-    EXPECT_EQ(own.body["player"]["name"], "P5");
+    EXPECT_EQ(own.body["around"][0]["name"], "8P");
+    EXPECT_EQ(own.body["player"]["name"], "5P");
     EXPECT_EQ(own.body["player"]["rank"], 7);
     EXPECT_EQ(get("/v1/boards/Top%20Score/players/" + std::string(32, 'a')).status, 404);
 
