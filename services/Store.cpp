@@ -113,9 +113,12 @@ return redis.call('HGET', KEYS[1], 'name')
 }  // namespace
 
 Store::Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks) : pool_(pool), acks_(acks) {
-    for (RedisPool* replica : replicas) {
-        replicas_.push_back(std::make_unique<Replica>());
-        replicas_.back()->pool = replica;
+    if (replicas.empty()) return;
+    // The primary takes its share too: one replica doubles what reads can draw on.
+    replicas.insert(replicas.begin(), &pool_);
+    for (RedisPool* target : replicas) {
+        readTargets_.push_back(std::make_unique<ReadTarget>());
+        readTargets_.back()->pool = target;
     }
 }
 
@@ -214,19 +217,23 @@ Stored<std::vector<RedisReply>> Store::write(std::vector<RedisCommand> commands)
 
 Stored<RedisReply> Store::read(const LuaScript& lua, const std::vector<std::string>& keys,
                                const std::vector<std::string>& args) {
-    if (!replicas_.empty()) {
-        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
-        Replica& replica =
-            *replicas_[nextReplica_.fetch_add(1, std::memory_order_relaxed) % replicas_.size()];
-        if (replica.passedOverUntilMs.load(std::memory_order_relaxed) <= nowMs) {
-            auto reply = script(lua.source, lua.sha1, keys, args, *replica.pool, true);
-            if (reply.outcome == Outcome::Ok) return reply;
-            replica.passedOverUntilMs.store(nowMs + 1000, std::memory_order_relaxed);
-        }
+    if (readTargets_.empty()) return script(lua.source, lua.sha1, keys, args, pool_, true);
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const std::size_t count = readTargets_.size();
+    const std::size_t first = nextReadTarget_.fetch_add(1, std::memory_order_relaxed);
+    Stored<RedisReply> reply;
+    // Each in turn from this read's own starting point; one that failed lately is tried only when
+    // every other has failed as well.
+    for (std::size_t i = 0; i < count; ++i) {
+        ReadTarget& target = *readTargets_[(first + i) % count];
+        if (i + 1 < count && target.passedOverUntilMs.load(std::memory_order_relaxed) > nowMs) continue;
+        reply = script(lua.source, lua.sha1, keys, args, *target.pool, true);
+        if (reply.outcome == Outcome::Ok) return reply;
+        target.passedOverUntilMs.store(nowMs + 1000, std::memory_order_relaxed);
     }
-    return script(lua.source, lua.sha1, keys, args, pool_, true);
+    return reply;
 }
 
 Stored<Done> Store::createPlayer(const Credentials& credentials, const std::string& name) {

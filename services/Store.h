@@ -4,9 +4,10 @@
 //   token:<hash>     string, the player id                    finds the player of a bearer token
 //   board:<name>     sorted set, member player id, score      one per leaderboard; ZADD GT keeps
 //                                                             the higher score in one atomic step
-// Every command touches one key, so the keys may be spread over a Redis Cluster as they are, except
-// the sign-up: the player's record and his token are written in one transaction, together or not
-// at all (in a cluster the two keys are on different nodes; see README).
+// Every write touches one key, so those may be spread over a Redis Cluster as they are, except the
+// sign-up: the player's record and his token are written in one transaction, together or not at
+// all. The read scripts read the records of the players they list. Both would need another layout
+// in a cluster (see README).
 #include "services/LuaScript.h"
 #include "services/Redis.h"
 #include "services/Tokens.h"
@@ -62,8 +63,8 @@ struct ReplicaAcks {
 class Store {
   public:
     explicit Store(RedisPool& pool) : pool_(pool) {}
-    // Reads (boards, names) go to the replicas in turn; one that fails is passed over for a second
-    // and the read is made on the primary instead.
+    // Reads (boards, names) go to the primary and the replicas in turn; one that fails is passed
+    // over for a second and the read is made on the next.
     Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks);
 
     Stored<Done> createPlayer(const Credentials& credentials, const std::string& name);
@@ -83,7 +84,7 @@ class Store {
                               const std::vector<std::string>& keys, const std::vector<std::string>& args);
 
   private:
-    struct Replica {
+    struct ReadTarget {
         RedisPool* pool;
         std::atomic<std::int64_t> passedOverUntilMs{0};
     };
@@ -94,15 +95,15 @@ class Store {
                               RedisPool& pool, bool readOnly);
     // A change and, when replicas must confirm it, the WAIT for them, in one round trip.
     Stored<std::vector<RedisReply>> write(std::vector<RedisCommand> commands);
-    // A read-only script, on a replica when there are any (the primary when none answers).
+    // A read-only script, on the next of the read targets that answers.
     Stored<RedisReply> read(const LuaScript& lua, const std::vector<std::string>& keys,
                             const std::vector<std::string>& args);
     // Entries from the flat [id, score, name, ...] a board script returns, the first at 0-based first.
     Stored<std::vector<Entry>> entries(const RedisReply& flat, std::size_t from, std::int64_t first);
 
     RedisPool& pool_;
-    std::vector<std::unique_ptr<Replica>> replicas_;
-    std::atomic<std::size_t> nextReplica_{0};
+    std::vector<std::unique_ptr<ReadTarget>> readTargets_;  // empty: every read on the primary
+    std::atomic<std::size_t> nextReadTarget_{0};
     ReplicaAcks acks_;
 };
 
