@@ -58,6 +58,7 @@ void phase(const char* name, const Options& options, Work work) {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration<double>(options.seconds);
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(options.clients));
     for (int c = 0; c < options.clients; ++c)
         threads.emplace_back([&, c] {
             for (long i = 0; Clock::now() < deadline; ++i) {

@@ -164,6 +164,7 @@ TEST_F(FailoverTest, KillingThePrimaryLosesNoAcknowledgedWriteAndWritesResumeWit
     };
 
     std::vector<std::thread> threads;
+    threads.reserve(writers);
     for (int w = 0; w < writers; ++w)
         threads.emplace_back([&, w] {
             httplib::Client client = server_.client();
