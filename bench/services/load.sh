@@ -2,12 +2,13 @@
 # Load benchmark of tumbrelix-services on loopback: starts a Redis (services/redis.conf, in a
 # temporary folder, a board seeded with SEED players) and a server, runs services_load against them
 # with CLIENTS keep-alive clients for DURATION seconds per phase, then services_slow_clients (health
-# checks while IDLE idle and SLOW slow connections stay open), and stops both. services_raw_redis
-# then sends the same Redis commands straight from the server's store code, for comparison.
-# REPLICAS (0, 1 or 2) starts that many replicas, which serve the reads; with any, a post waits
-# for ACKS of them (default 1) to confirm it. SERVERS (1) server processes share the port.
+# checks while IDLE idle and SLOW slow connections stay open), and stops both. Between the two,
+# services_raw_redis sends the same Redis commands straight from the server's store code, for
+# comparison. REPLICAS (0, 1 or 2) starts that many replicas, which serve reads with the primary;
+# with any, a post waits for ACKS of them (default 1) to confirm it. SERVERS (1) server processes
+# share the port, LOADERS (1) client processes drive it. KEEP=1 keeps the temporary folder and its logs.
 #   bench/services/load.sh [BUILD_DIR]     (default build/release)
-#   CLIENTS=64 DURATION=5 SEED=100000 THREADS=128 FSYNC=always IDLE=2000 SLOW=200 REPLICAS=0 SERVERS=1 bench/services/load.sh
+#   CLIENTS=64 DURATION=5 SEED=100000 THREADS=128 FSYNC=always IDLE=2000 SLOW=200 REPLICAS=0 SERVERS=1 LOADERS=1 bench/services/load.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build/release}
@@ -20,13 +21,14 @@ idle=${IDLE:-2000}
 slow=${SLOW:-200}
 replicas=${REPLICAS:-0}
 servers=${SERVERS:-1}
+loaders=${LOADERS:-1}
 if [ "$replicas" -gt 0 ]; then acks=${ACKS:-1}; else acks=${ACKS:-0}; fi
 for f in "$build/services/tumbrelix-services" "$build/bench/services/services_load" "$build/bench/services/services_slow_clients" "$build/bench/services/services_raw_redis"; do
   test -x "$f" || { echo "load.sh: $f is missing; build first (cmake --build $build)" >&2; exit 1; }
 done
 
 dir=$(mktemp -d /tmp/tumbrelix-services-load.XXXXXX)
-redis_pid=""; server_pids=(); replica_pids=()
+redis_pid=""; server_pids=(); replica_pids=(); load_pids=()
 cleanup() {
   for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   for pid in "${replica_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
@@ -72,7 +74,15 @@ for n in $(seq "$servers"); do
 done
 
 echo "tumbrelix-services load: $clients clients, $seconds s per phase, a board of $seed players, $servers server processes of $threads threads, appendfsync $fsync, $replicas replicas serving reads, posts confirmed by $acks, $(nproc) cores"
-"$build/bench/services/services_load" --port "$server_port" --clients "$clients" --seconds "$seconds"
+# One client process tops out near 25,000 requests/s on its own; LOADERS processes share the clients
+# (each its share) and their rates are added up.
+for n in $(seq "$loaders"); do
+  "$build/bench/services/services_load" --port "$server_port" --clients $((clients / loaders)) --seconds "$seconds" >"$dir/load$n.out" &
+  load_pids+=($!)
+done
+for pid in "${load_pids[@]}"; do wait "$pid"; done
+cat "$dir"/load*.out
+[ "$loaders" -gt 1 ] && awk '{ rate[$1] += $8 } END { for (p in rate) printf "%-6s %8.0f /s in all (%d processes)\n", p, rate[p], '"$loaders"' }' "$dir"/load*.out | sort -r
 "$build/bench/services/services_raw_redis" --redis-port "$port" --clients "$clients" --seconds "$seconds" \
   --replica-acks "$acks" "${replica_ports[@]}"
 "$build/bench/services/services_slow_clients" --port "$server_port" --idle "$idle" --slow "$slow" --seconds "$seconds"
