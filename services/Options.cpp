@@ -33,6 +33,15 @@ bool readSecretFile(const std::string& path, std::string& out) {
     return true;
 }
 
+bool parseHostPort(const std::string& text, HostPort& out) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    int port = 0;
+    if (!parseNumber(text.substr(colon + 1), port) || port < 1 || port > 65535) return false;
+    out = HostPort{text.substr(0, colon), port};
+    return true;
+}
+
 }  // namespace
 
 std::string usage() {
@@ -46,6 +55,13 @@ std::string usage() {
            "  --redis-port N             Redis port (default 6379)\n"
            "  --redis-password-file F    send AUTH with the first line of F\n"
            "  --redis-timeout-ms N       connect and command time-out (default 2000)\n"
+           "  --sentinel HOST:PORT       a Redis Sentinel to ask for the primary; repeat for each (then\n"
+           "                             --redis-host and --redis-port are not used)\n"
+           "  --sentinel-primary NAME    the primary's name at the sentinels (default tumbrelix)\n"
+           "  --replica-acks N           acknowledge a change once N replicas have it (default 1 with\n"
+           "                             --sentinel, else 0)\n"
+           "  --replica-ack-timeout-ms N how long to wait for them before answering 503 (default 500)\n"
+           "  --read-replica HOST:PORT   a Redis replica to read boards and names from; repeat for more\n"
            "  --threads N                threads working on requests, one request each at a time "
            "(default 128)\n"
            "  --request-timeout-ms N     time a client has to send a whole request, from its connection "
@@ -115,6 +131,20 @@ ParsedOptions parseOptions(std::span<const std::string> args) {
                 return fail("option --redis-password-file: cannot read \"" + value + "\"");
         } else if (option == "--redis-timeout-ms") {
             ok = integer(settings.redisTimeoutMs, 1, 600'000);
+        } else if (option == "--sentinel" || option == "--read-replica") {
+            HostPort address;
+            if (!parseHostPort(value, address))
+                return fail("option " + option + ": expected HOST:PORT, got \"" + value + "\"");
+            (option == "--sentinel" ? settings.sentinels : settings.readReplicas).push_back(address);
+        } else if (option == "--sentinel-primary") {
+            if (value.empty()) return fail("option --sentinel-primary: a name expected");
+            settings.sentinelPrimary = value;
+        } else if (option == "--replica-acks") {
+            int acks = 0;
+            ok = integer(acks, 0, 16);
+            settings.replicaAcks = acks;
+        } else if (option == "--replica-ack-timeout-ms") {
+            ok = integer(settings.replicaAckTimeoutMs, 1, 60'000);
         } else if (option == "--request-timeout-ms") {
             ok = integer(settings.requestTimeoutMs, 10, 600'000);
         } else if (option == "--threads") {

@@ -15,6 +15,12 @@ struct BucketRule {
     double perSecond = 1;
 };
 
+struct HostPort {
+    std::string host;
+    int port = 0;
+    bool operator==(const HostPort&) const = default;
+};
+
 struct Settings {
     std::string listenAddress = "127.0.0.1";
     int port = 8080;         // 0: any free port (the chosen one is printed at start)
@@ -23,8 +29,16 @@ struct Settings {
     int redisPort = 6379;
     std::string redisPassword;  // read from --redis-password-file
     int redisTimeoutMs = 2000;
-    int threads = 128;            // each works on one request at a time; an open connection holds none
-    int requestTimeoutMs = 5000;  // to send a whole request, from the connection or the last answer
+    // Given sentinels, the primary is the one they name sentinelPrimary (--redis-host and -port are
+    // not used), found again after a failover.
+    std::vector<HostPort> sentinels;
+    std::string sentinelPrimary = "tumbrelix";
+    // A change is acknowledged once this many replicas have it; absent: 1 with sentinels, else 0.
+    std::optional<int> replicaAcks;
+    int replicaAckTimeoutMs = 500;
+    std::vector<HostPort> readReplicas;  // board reads and names go to these in turn
+    int threads = 128;                   // each works on one request at a time; an open connection holds none
+    int requestTimeoutMs = 5000;         // to send a whole request, from the connection or the last answer
     std::size_t maxBodyBytes = 4096;
     std::int64_t maxScore = 1'000'000'000'000;
     int maxTop = 100;

@@ -2,6 +2,8 @@
 
 #include <hiredis.h>
 
+#include <cstdlib>
+
 namespace services {
 
 namespace {
@@ -123,13 +125,13 @@ std::optional<std::vector<RedisReply>> RedisConnection::pipeline(const std::vect
 
 std::optional<RedisReply> RedisConnection::script(const std::string& source, const std::string& sha1,
                                                   const std::vector<std::string>& keys,
-                                                  const std::vector<std::string>& args) {
-    RedisCommand command{"EVALSHA", sha1, std::to_string(keys.size())};
+                                                  const std::vector<std::string>& args, bool readOnly) {
+    RedisCommand command{readOnly ? "EVALSHA_RO" : "EVALSHA", sha1, std::to_string(keys.size())};
     command.insert(command.end(), keys.begin(), keys.end());
     command.insert(command.end(), args.begin(), args.end());
     auto reply = run(command);
     if (reply && reply->isError() && reply->text.starts_with("NOSCRIPT")) {
-        command[0] = "EVAL";
+        command[0] = readOnly ? "EVAL_RO" : "EVAL";
         command[1] = source;
         reply = run(command);
     }
@@ -150,7 +152,7 @@ std::optional<RedisPool::Lease> RedisPool::lease(std::string& error) {
         }
     }
     // Connecting happens outside the lock: a slow connect must not hold up threads that have one.
-    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address_, error);
+    std::unique_ptr<RedisConnection> connection = connect(error);
     if (!connection) return std::nullopt;
     return Lease(*this, std::move(connection));
 }
@@ -161,9 +163,43 @@ std::optional<RedisPool::Lease> RedisPool::reconnect(std::string& error) {
         std::lock_guard lock(mutex_);
         stale.swap(idle_);
     }
-    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address_, error);
+    std::unique_ptr<RedisConnection> connection = connect(error);
     if (!connection) return std::nullopt;
     return Lease(*this, std::move(connection));
+}
+
+std::unique_ptr<RedisConnection> RedisPool::connect(std::string& error) const {
+    if (sentinels_.empty()) return RedisConnection::open(address_, error);
+    return connectToPrimary(error);
+}
+
+// Each sentinel in turn: one that has not yet heard of a failover names the old primary, which is
+// either gone or answers ROLE as a replica now; the next sentinel may know better. A connection is
+// made only to a Redis that says it is the primary.
+std::unique_ptr<RedisConnection> RedisPool::connectToPrimary(std::string& error) const {
+    error = "no sentinel names a primary \"" + primaryName_ + "\" that can be reached";
+    for (const RedisAddress& sentinelAddress : sentinels_) {
+        std::string sentinelError;
+        auto sentinel = RedisConnection::open(sentinelAddress, sentinelError);
+        if (!sentinel) continue;
+        auto named = sentinel->run({"SENTINEL", "get-master-addr-by-name", primaryName_});
+        if (!named || named->type != RedisReply::Type::Array || named->elements.size() != 2) continue;
+        RedisAddress primary = address_;
+        primary.host = named->elements[0].text;
+        primary.port = std::atoi(named->elements[1].text.c_str());
+        std::string primaryError;
+        auto connection = RedisConnection::open(primary, primaryError);
+        if (!connection) {
+            error = primaryError;
+            continue;
+        }
+        auto role = connection->run({"ROLE"});
+        if (role && role->type == RedisReply::Type::Array && !role->elements.empty() &&
+            role->elements[0].text == "master")
+            return connection;
+        error = "Redis at " + primary.host + ":" + std::to_string(primary.port) + " is not a primary";
+    }
+    return nullptr;
 }
 
 std::size_t RedisPool::idleCount() const {

@@ -1,7 +1,9 @@
 #pragma once
 // Connections to Redis and the pool the worker threads share. A request leases one connection for
 // its few commands and gives it back; a connection that failed is dropped and a fresh one is made on
-// the next lease, so the server rides out a Redis restart without being restarted itself.
+// the next lease, so the server rides out a Redis restart without being restarted itself. Given
+// sentinels, a pool asks them where the primary is for each new connection, so it follows a
+// failover the same way.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,10 +47,11 @@ class RedisConnection {
     std::optional<RedisReply> run(const RedisCommand& command);
     // Sends every command before reading any reply: one round trip for all of them.
     std::optional<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands);
-    // EVALSHA, and EVAL once when this Redis has not seen the script yet.
+    // EVALSHA, and EVAL once when this Redis has not seen the script yet; readOnly uses their _RO
+    // forms, which a replica runs too.
     std::optional<RedisReply> script(const std::string& source, const std::string& sha1,
                                      const std::vector<std::string>& keys,
-                                     const std::vector<std::string>& args);
+                                     const std::vector<std::string>& args, bool readOnly = false);
 
     bool broken() const;
     const std::string& lastError() const { return lastError_; }
@@ -65,6 +68,12 @@ class RedisConnection {
 class RedisPool {
   public:
     explicit RedisPool(RedisAddress address) : address_(std::move(address)) {}
+    // With sentinels, the primary they name primaryName (address gives the password and time-out);
+    // without, address itself.
+    RedisPool(RedisAddress address, std::vector<RedisAddress> sentinels, std::string primaryName)
+        : address_(std::move(address)),
+          sentinels_(std::move(sentinels)),
+          primaryName_(std::move(primaryName)) {}
 
     class Lease {
       public:
@@ -90,8 +99,12 @@ class RedisPool {
 
   private:
     void giveBack(std::unique_ptr<RedisConnection> connection);
+    std::unique_ptr<RedisConnection> connect(std::string& error) const;
+    std::unique_ptr<RedisConnection> connectToPrimary(std::string& error) const;
 
     RedisAddress address_;
+    std::vector<RedisAddress> sentinels_;
+    std::string primaryName_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<RedisConnection>> idle_;
 };

@@ -135,9 +135,22 @@ int serve(const Settings& settings) {
     std::signal(SIGPIPE, SIG_IGN);
     raiseDescriptorLimit();
 
-    RedisPool pool(RedisAddress{settings.redisHost, settings.redisPort, settings.redisPassword,
-                                settings.redisTimeoutMs});
-    Store store(pool);
+    const RedisAddress primary{settings.redisHost, settings.redisPort, settings.redisPassword,
+                               settings.redisTimeoutMs};
+    std::vector<RedisAddress> sentinels;
+    for (const HostPort& s : settings.sentinels)
+        sentinels.push_back({s.host, s.port, "", settings.redisTimeoutMs});
+    RedisPool pool(primary, sentinels, settings.sentinelPrimary);
+    std::vector<std::unique_ptr<RedisPool>> replicaPools;
+    std::vector<RedisPool*> replicas;
+    for (const HostPort& r : settings.readReplicas) {
+        replicaPools.push_back(std::make_unique<RedisPool>(
+            RedisAddress{r.host, r.port, settings.redisPassword, settings.redisTimeoutMs}));
+        replicas.push_back(replicaPools.back().get());
+    }
+    const ReplicaAcks acks{settings.replicaAcks.value_or(sentinels.empty() ? 0 : 1),
+                           settings.replicaAckTimeoutMs};
+    Store store(pool, replicas, acks);
     RateLimiter limiter(store);
     Routes routes(settings, store, limiter);
     const RequestHandler handler = [&routes](Request& req, Response& res) { routes.handle(req, res); };

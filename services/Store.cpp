@@ -1,5 +1,6 @@
 #include "services/Store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -74,19 +75,70 @@ redis.call('SET', KEYS[1], '1', 'PX', '60000')
 return 1
 )lua";
 
+// The reads are scripts so that each costs one exchange with Redis however many names it shows.
+// no-writes lets a replica run them. They read the records of the players they find, keys their
+// caller cannot name beforehand: fine on one Redis and its replicas, not in a cluster (see README).
+const LuaScript topScript(R"lua(#!lua flags=no-writes
+local range = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'REV', 'WITHSCORES')
+local out = {}
+for i = 1, #range, 2 do
+  out[#out + 1] = range[i]
+  out[#out + 1] = range[i + 1]
+  out[#out + 1] = redis.call('HGET', 'player:' .. range[i], 'name')
+end
+return out
+)lua");
+
+// nil: no such player; {}: no score on the board; else {first rank (0-based), id, score, name, ...}.
+const LuaScript standingScript(R"lua(#!lua flags=no-writes
+if redis.call('EXISTS', KEYS[2]) == 0 then return false end
+local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+if not rank then return {} end
+local k = tonumber(ARGV[2])
+local first = math.max(0, rank - k)
+local range = redis.call('ZRANGE', KEYS[1], first, rank + k, 'REV', 'WITHSCORES')
+local out = {first}
+for i = 1, #range, 2 do
+  out[#out + 1] = range[i]
+  out[#out + 1] = range[i + 1]
+  out[#out + 1] = redis.call('HGET', 'player:' .. range[i], 'name')
+end
+return out
+)lua");
+
+const LuaScript playerNameScript(R"lua(#!lua flags=no-writes
+return redis.call('HGET', KEYS[1], 'name')
+)lua");
+
 }  // namespace
 
-Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>& commands) {
+Store::Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks) : pool_(pool), acks_(acks) {
+    if (replicas.empty()) return;
+    // The primary takes its share too: one replica doubles what reads can draw on.
+    replicas.insert(replicas.begin(), &pool_);
+    for (RedisPool* target : replicas) {
+        readTargets_.push_back(std::make_unique<ReadTarget>());
+        readTargets_.back()->pool = target;
+    }
+}
+
+Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>& commands, RedisPool& pool) {
     std::string error;
-    auto connection = pool_.lease(error);
+    auto connection = pool.lease(error);
     std::optional<std::vector<RedisReply>> replies;
     if (connection) {
         replies = (*connection)->pipeline(commands);
-        if (!replies) {
+        // A primary that was demoted while this connection was idle answers writes READONLY; a new
+        // connection asks the sentinels again and finds the one promoted in its place.
+        const bool demoted = replies && &pool == &pool_ && !replies->empty() &&
+                             std::any_of(replies->begin(), replies->end(), [](const RedisReply& r) {
+                                 return r.isError() && r.text.starts_with("READONLY");
+                             });
+        if (!replies || demoted) {
             // A pooled connection may have outlived its Redis (restarted since): one try on a new
             // one. Every command here may run twice without harm (ZADD GT, HSET, SET, a transaction
             // of those, reads).
-            connection = pool_.reconnect(error);
+            connection = pool.reconnect(error);
             if (connection) replies = (*connection)->pipeline(commands);
         }
     }
@@ -107,21 +159,29 @@ Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>&
 }
 
 Stored<RedisReply> Store::run(const RedisCommand& command) {
-    auto replies = pipeline({command});
+    auto replies = pipeline({command}, pool_);
     if (replies.outcome != Outcome::Ok) return passOn<RedisReply>(replies);
     return {Outcome::Ok, std::move(replies.value.front()), {}};
 }
 
 Stored<RedisReply> Store::script(const std::string& source, const std::string& sha1,
                                  const std::vector<std::string>& keys, const std::vector<std::string>& args) {
+    return script(source, sha1, keys, args, pool_, false);
+}
+
+Stored<RedisReply> Store::script(const std::string& source, const std::string& sha1,
+                                 const std::vector<std::string>& keys, const std::vector<std::string>& args,
+                                 RedisPool& pool, bool readOnly) {
     std::string error;
-    auto connection = pool_.lease(error);
+    auto connection = pool.lease(error);
     std::optional<RedisReply> reply;
     if (connection) {
-        reply = (*connection)->script(source, sha1, keys, args);
-        if (!reply) {
-            connection = pool_.reconnect(error);
-            if (connection) reply = (*connection)->script(source, sha1, keys, args);
+        reply = (*connection)->script(source, sha1, keys, args, readOnly);
+        const bool demoted =
+            reply && &pool == &pool_ && reply->isError() && reply->text.starts_with("READONLY");
+        if (!reply || demoted) {
+            connection = pool.reconnect(error);
+            if (connection) reply = (*connection)->script(source, sha1, keys, args, readOnly);
         }
     }
     if (!connection) {
@@ -137,14 +197,53 @@ Stored<RedisReply> Store::script(const std::string& source, const std::string& s
     return {Outcome::Ok, std::move(*reply), {}};
 }
 
+Stored<std::vector<RedisReply>> Store::write(std::vector<RedisCommand> commands) {
+    if (acks_.replicas > 0)
+        commands.push_back({"WAIT", std::to_string(acks_.replicas), std::to_string(acks_.timeoutMs)});
+    auto replies = pipeline(commands, pool_);
+    if (replies.outcome != Outcome::Ok || acks_.replicas == 0) return replies;
+    // The change is on the primary but not known to be anywhere else: it is not acknowledged, and the
+    // client tries again (every change here may be made twice without harm, a sign-up makes a
+    // second player).
+    const RedisReply& confirmed = replies.value.back();
+    if (confirmed.type != RedisReply::Type::Integer || confirmed.integer < acks_.replicas) {
+        std::fprintf(stderr, "tumbrelix-services: %lld of %d replicas confirmed a change in %d ms\n",
+                     confirmed.integer, acks_.replicas, acks_.timeoutMs);
+        return {Outcome::Refused, {}, "no replica confirmed the change in time"};
+    }
+    replies.value.pop_back();
+    return replies;
+}
+
+Stored<RedisReply> Store::read(const LuaScript& lua, const std::vector<std::string>& keys,
+                               const std::vector<std::string>& args) {
+    if (readTargets_.empty()) return script(lua.source, lua.sha1, keys, args, pool_, true);
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const std::size_t count = readTargets_.size();
+    const std::size_t first = nextReadTarget_.fetch_add(1, std::memory_order_relaxed);
+    Stored<RedisReply> reply;
+    // Each in turn from this read's own starting point; one that failed lately is tried only when
+    // every other has failed as well.
+    for (std::size_t i = 0; i < count; ++i) {
+        ReadTarget& target = *readTargets_[(first + i) % count];
+        if (i + 1 < count && target.passedOverUntilMs.load(std::memory_order_relaxed) > nowMs) continue;
+        reply = script(lua.source, lua.sha1, keys, args, *target.pool, true);
+        if (reply.outcome == Outcome::Ok) return reply;
+        target.passedOverUntilMs.store(nowMs + 1000, std::memory_order_relaxed);
+    }
+    return reply;
+}
+
 Stored<Done> Store::createPlayer(const Credentials& credentials, const std::string& name) {
     // Both or neither: a record without its token, or a token without its record, would be left by a
     // Redis that took one write and refused the next (memory running out between the two).
     auto replies =
-        pipeline({{"MULTI"},
-                  {"HSET", playerKey(credentials.playerId), "name", name, "token", credentials.tokenHash},
-                  {"SET", tokenKey(credentials.tokenHash), credentials.playerId},
-                  {"EXEC"}});
+        write({{"MULTI"},
+               {"HSET", playerKey(credentials.playerId), "name", name, "token", credentials.tokenHash},
+               {"SET", tokenKey(credentials.tokenHash), credentials.playerId},
+               {"EXEC"}});
     if (replies.outcome != Outcome::Ok) return passOn<Done>(replies);
     const RedisReply& executed = replies.value.back();
     if (executed.type != RedisReply::Type::Array)
@@ -162,7 +261,7 @@ Stored<std::string> Store::playerOfToken(const std::string& tokenHash) {
 }
 
 Stored<std::string> Store::playerName(const std::string& playerId) {
-    auto reply = run({"HGET", playerKey(playerId), "name"});
+    auto reply = read(playerNameScript, {playerKey(playerId)}, {});
     if (reply.outcome != Outcome::Ok) return passOn<std::string>(reply);
     if (reply.value.type != RedisReply::Type::String) return {Outcome::NotFound, {}, {}};
     return {Outcome::Ok, std::move(reply.value.text), {}};
@@ -170,16 +269,16 @@ Stored<std::string> Store::playerName(const std::string& playerId) {
 
 Stored<Done> Store::rename(const std::string& playerId, const std::string& name) {
     // HSET XX does not exist; the token check before this proved the record is there.
-    auto reply = run({"HSET", playerKey(playerId), "name", name});
+    auto reply = write({{"HSET", playerKey(playerId), "name", name}});
     return passOn<Done>(reply);
 }
 
 Stored<PostResult> Store::postScore(const std::string& board, const std::string& playerId,
                                     std::int64_t score) {
     const std::string key = boardKey(board);
-    auto replies = pipeline({{"ZADD", key, "GT", "CH", std::to_string(score), playerId},
-                             {"ZSCORE", key, playerId},
-                             {"ZREVRANK", key, playerId}});
+    auto replies = write({{"ZADD", key, "GT", "CH", std::to_string(score), playerId},
+                          {"ZSCORE", key, playerId},
+                          {"ZREVRANK", key, playerId}});
     if (replies.outcome != Outcome::Ok) return passOn<PostResult>(replies);
     const auto& r = replies.value;
     auto best = scoreOf(r[1]);
@@ -188,44 +287,40 @@ Stored<PostResult> Store::postScore(const std::string& board, const std::string&
     return {Outcome::Ok, PostResult{*best, r[2].integer + 1, r[0].integer > 0}, {}};
 }
 
-Stored<std::vector<Entry>> Store::entries(const RedisReply& range, std::int64_t first) {
+Stored<std::vector<Entry>> Store::entries(const RedisReply& flat, std::size_t from, std::int64_t first) {
     auto malformed = [] { return refusal<std::vector<Entry>>("ERR a range of another form"); };
-    if (range.type != RedisReply::Type::Array || range.elements.size() % 2 != 0) return malformed();
-    std::vector<Entry> out(range.elements.size() / 2);
-    std::vector<RedisCommand> names;
-    names.reserve(out.size());
+    if (flat.type != RedisReply::Type::Array || flat.elements.size() < from ||
+        (flat.elements.size() - from) % 3 != 0)
+        return malformed();
+    std::vector<Entry> out((flat.elements.size() - from) / 3);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        auto score = scoreOf(range.elements[2 * i + 1]);
+        const RedisReply* e = &flat.elements[from + 3 * i];
+        auto score = scoreOf(e[1]);
         if (!score) return malformed();
-        out[i] = Entry{first + static_cast<std::int64_t>(i) + 1, range.elements[2 * i].text, {}, *score};
-        names.push_back({"HGET", playerKey(out[i].playerId), "name"});
+        // A name missing (a record removed by hand) shows as empty rather than failing the read.
+        out[i] = Entry{first + static_cast<std::int64_t>(i) + 1, e[0].text,
+                       e[2].type == RedisReply::Type::String ? e[2].text : std::string(), *score};
     }
-    if (out.empty()) return {Outcome::Ok, std::move(out), {}};
-    auto replies = pipeline(names);
-    if (replies.outcome != Outcome::Ok) return passOn<std::vector<Entry>>(replies);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (replies.value[i].type == RedisReply::Type::String) out[i].name = std::move(replies.value[i].text);
     return {Outcome::Ok, std::move(out), {}};
 }
 
 Stored<std::vector<Entry>> Store::top(const std::string& board, int count) {
-    auto range = run({"ZRANGE", boardKey(board), "0", std::to_string(count - 1), "REV", "WITHSCORES"});
-    if (range.outcome != Outcome::Ok) return passOn<std::vector<Entry>>(range);
-    return entries(range.value, 0);
+    auto flat = read(topScript, {boardKey(board)}, {std::to_string(count)});
+    if (flat.outcome != Outcome::Ok) return passOn<std::vector<Entry>>(flat);
+    return entries(flat.value, 0, 0);
 }
 
 Stored<Standing> Store::standing(const std::string& board, const std::string& playerId, int neighbours) {
-    const std::string key = boardKey(board);
-    auto replies = pipeline({{"EXISTS", playerKey(playerId)}, {"ZREVRANK", key, playerId}});
-    if (replies.outcome != Outcome::Ok) return passOn<Standing>(replies);
-    if (replies.value[0].integer == 0) return {Outcome::NotFound, {}, {}};
-    if (replies.value[1].type != RedisReply::Type::Integer) return {Outcome::Ok, {}, {}};
-    const std::int64_t rank = replies.value[1].integer;
-    const std::int64_t first = std::max<std::int64_t>(0, rank - neighbours);
-    auto range =
-        run({"ZRANGE", key, std::to_string(first), std::to_string(rank + neighbours), "REV", "WITHSCORES"});
-    if (range.outcome != Outcome::Ok) return passOn<Standing>(range);
-    auto list = entries(range.value, first);
+    auto flat =
+        read(standingScript, {boardKey(board), playerKey(playerId)}, {playerId, std::to_string(neighbours)});
+    if (flat.outcome != Outcome::Ok) return passOn<Standing>(flat);
+    if (flat.value.type == RedisReply::Type::Nil) return {Outcome::NotFound, {}, {}};
+    if (flat.value.type == RedisReply::Type::Array && flat.value.elements.empty())
+        return {Outcome::Ok, {}, {}};
+    if (flat.value.type != RedisReply::Type::Array ||
+        flat.value.elements[0].type != RedisReply::Type::Integer)
+        return refusal<Standing>("ERR a standing of another form");
+    auto list = entries(flat.value, 1, flat.value.elements[0].integer);
     if (list.outcome != Outcome::Ok) return passOn<Standing>(list);
     Standing result;
     for (const Entry& entry : list.value)

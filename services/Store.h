@@ -4,13 +4,18 @@
 //   token:<hash>     string, the player id                    finds the player of a bearer token
 //   board:<name>     sorted set, member player id, score      one per leaderboard; ZADD GT keeps
 //                                                             the higher score in one atomic step
-// Every command touches one key, so the keys may be spread over a Redis Cluster as they are, except
-// the sign-up: the player's record and his token are written in one transaction, together or not
-// at all (in a cluster the two keys are on different nodes; see README).
+// Every write touches one key, so those may be spread over a Redis Cluster as they are, except the
+// sign-up: the player's record and his token are written in one transaction, together or not at
+// all. The read scripts read the records of the players they list. Both would need another layout
+// in a cluster (see README).
+#include "services/LuaScript.h"
 #include "services/Redis.h"
 #include "services/Tokens.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,9 +53,19 @@ struct Standing {
     std::vector<Entry> around;    // the player and up to N entries either side, best first
 };
 
+// A change is acknowledged only once this many replicas have it (WAIT), so that it outlives the loss
+// of the primary; 0 leaves it to the primary's append-only file alone.
+struct ReplicaAcks {
+    int replicas = 0;
+    int timeoutMs = 500;
+};
+
 class Store {
   public:
     explicit Store(RedisPool& pool) : pool_(pool) {}
+    // Reads (boards, names) go to the primary and the replicas in turn; one that fails is passed
+    // over for a second and the read is made on the next.
+    Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks);
 
     Stored<Done> createPlayer(const Credentials& credentials, const std::string& name);
     Stored<std::string> playerOfToken(const std::string& tokenHash);  // NotFound: no such token
@@ -69,11 +84,27 @@ class Store {
                               const std::vector<std::string>& keys, const std::vector<std::string>& args);
 
   private:
-    Stored<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands);
-    // Entries from a WITHSCORES range starting at 0-based position first, with their names.
-    Stored<std::vector<Entry>> entries(const RedisReply& range, std::int64_t first);
+    struct ReadTarget {
+        RedisPool* pool;
+        std::atomic<std::int64_t> passedOverUntilMs{0};
+    };
+
+    Stored<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands, RedisPool& pool);
+    Stored<RedisReply> script(const std::string& source, const std::string& sha1,
+                              const std::vector<std::string>& keys, const std::vector<std::string>& args,
+                              RedisPool& pool, bool readOnly);
+    // A change and, when replicas must confirm it, the WAIT for them, in one round trip.
+    Stored<std::vector<RedisReply>> write(std::vector<RedisCommand> commands);
+    // A read-only script, on the next of the read targets that answers.
+    Stored<RedisReply> read(const LuaScript& lua, const std::vector<std::string>& keys,
+                            const std::vector<std::string>& args);
+    // Entries from the flat [id, score, name, ...] a board script returns, the first at 0-based first.
+    Stored<std::vector<Entry>> entries(const RedisReply& flat, std::size_t from, std::int64_t first);
 
     RedisPool& pool_;
+    std::vector<std::unique_ptr<ReadTarget>> readTargets_;  // empty: every read on the primary
+    std::atomic<std::size_t> nextReadTarget_{0};
+    ReplicaAcks acks_;
 };
 
 }  // namespace services

@@ -36,6 +36,23 @@ TEST(Options, ValuesAreReadAndBoardsReplaceTheDefault) {
     EXPECT_EQ(parsed.settings->boards, (std::vector<std::string>{"Top Score", "Weekly"}));
 }
 
+TEST(Options, SentinelsAndReplicasAreListedAndAcksFollowThem) {
+    auto single = parse({});
+    ASSERT_TRUE(single.settings);
+    EXPECT_TRUE(single.settings->sentinels.empty());  // one Redis, as before, unless told otherwise
+    EXPECT_FALSE(single.settings->replicaAcks);
+
+    auto ha =
+        parse({"--sentinel", "10.0.0.1:26379", "--sentinel", "[::1]:26380", "--sentinel-primary", "boards",
+               "--read-replica", "10.0.0.2:6380", "--replica-acks", "2", "--replica-ack-timeout-ms", "250"});
+    ASSERT_TRUE(ha.settings) << ha.error;
+    EXPECT_EQ(ha.settings->sentinels, (std::vector<HostPort>{{"10.0.0.1", 26379}, {"[::1]", 26380}}));
+    EXPECT_EQ(ha.settings->sentinelPrimary, "boards");
+    EXPECT_EQ(ha.settings->readReplicas, (std::vector<HostPort>{{"10.0.0.2", 6380}}));
+    EXPECT_EQ(ha.settings->replicaAcks, 2);
+    EXPECT_EQ(ha.settings->replicaAckTimeoutMs, 250);
+}
+
 TEST(Options, PasswordComesFromAFile) {
     const std::string path = testing::TempDir() + "/services-options-password-" + std::to_string(::getpid());
     std::ofstream(path) << "s3cret\n";
@@ -60,6 +77,10 @@ TEST(Options, BadValuesAreNamed) {
         {{"--board", "a/b"}, "--board"},
         {{"--redis-password-file", "/nonexistent/file"}, "--redis-password-file"},
         {{"--bogus", "1"}, "--bogus"},
+        {{"--sentinel", "localhost"}, "--sentinel"},
+        {{"--sentinel", ":26379"}, "--sentinel"},
+        {{"--read-replica", "host:0"}, "--read-replica"},
+        {{"--replica-acks", "-1"}, "--replica-acks"},
     };
     for (const Case& c : cases) {
         auto parsed = parse(c.args);

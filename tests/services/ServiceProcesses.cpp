@@ -181,10 +181,14 @@ bool RedisProcess::start() {
 bool RedisProcess::startOn(int port) {
     std::error_code ignored;
     const std::string dir = std::filesystem::canonical(dir_, ignored).string();  // as Redis reports it
-    if (!process_.start({"redis-server", TUMBRELIX_REDIS_CONF, "--port", std::to_string(port), "--dir", dir,
-                         "--daemonize", "no", "--logfile", ""},
-                        dir_ / "redis.log", false))
-        return false;
+    // A copy of its own: the sentinels rewrite the file of a Redis they reconfigure (CONFIG REWRITE).
+    const std::filesystem::path conf = dir_ / "redis.conf";
+    if (!std::filesystem::exists(conf)) std::filesystem::copy_file(TUMBRELIX_REDIS_CONF, conf, ignored);
+    std::vector<std::string> argv{
+        "redis-server", conf.string(), "--port", std::to_string(port), "--dir", dir, "--daemonize",
+        "no",           "--logfile",   ""};
+    argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
+    if (!process_.start(argv, dir_ / "redis.log", false)) return false;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline && process_.running()) {
         if (redisAnswers(port, dir)) {

@@ -33,7 +33,9 @@ class ChildProcess {
 
 class RedisProcess {
   public:
-    explicit RedisProcess(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    // extraArgs go after the test's redis.conf on its command line (a replica's --replicaof, say).
+    explicit RedisProcess(std::filesystem::path dir, std::vector<std::string> extraArgs = {})
+        : dir_(std::move(dir)), extraArgs_(std::move(extraArgs)) {}
     // On a free loopback port (a new one on the first start, the same one afterwards); waits until
     // this Redis answers, which it does only once its append-only file is loaded.
     bool start();
@@ -44,6 +46,7 @@ class RedisProcess {
     bool startOn(int port);
 
     std::filesystem::path dir_;
+    std::vector<std::string> extraArgs_;
     int port_ = 0;
     ChildProcess process_;
 };

@@ -4,7 +4,9 @@
 
 #include "services/Redis.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace services::test {
 namespace {
@@ -89,6 +91,56 @@ TEST_F(StoreRefusalTest, ASignUpRefusedHalfWayLeavesNothingBehind) {
     signUp("Ada");
     EXPECT_EQ(keysLike("player:*"), 1u);
     EXPECT_EQ(keysLike("token:*"), 1u);
+}
+
+// With replica acknowledgement on, a change the replica has not confirmed is answered 503, so the
+// client tries again rather than count on a change that would not outlive the primary.
+class ReplicaAckTest : public StoreRefusalTest {
+  protected:
+    std::vector<std::string> serverOptions() const override {
+        return {"--replica-acks", "1", "--replica-ack-timeout-ms", "100"};
+    }
+
+    bool startReplica() {
+        if (!replica_) {
+            std::filesystem::create_directory(folder_.path() / "replica");
+            redis({"CONFIG", "SET", "repl-diskless-sync-delay", "0"});  // no wait for more replicas
+            replica_ = std::make_unique<RedisProcess>(
+                folder_.path() / "replica",
+                std::vector<std::string>{"--replicaof", "127.0.0.1", std::to_string(redis_.port())});
+        }
+        if (!replica_->start()) return false;
+        for (int i = 0; i < 200; ++i) {
+            if (redis({"INFO", "replication"}).text.find("state=online") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
+
+    std::unique_ptr<RedisProcess> replica_;
+};
+
+TEST_F(ReplicaAckTest, AChangeNoReplicaConfirmedIsNotAcknowledged) {
+    const Reply alone = send("POST", "/v1/players", R"({"name":"Ada"})");
+    EXPECT_EQ(alone.status, 503);
+    EXPECT_EQ(alone.body.value("error", ""), "storage_refused");
+    EXPECT_NE(alone.body.value("message", "").find("no replica confirmed"), std::string::npos)
+        << alone.body.dump();
+
+    ASSERT_TRUE(startReplica());
+    const Player ada = signUp("Ada");
+    ASSERT_EQ(post(ada, 5).status, 200);
+
+    replica_->kill();
+    EXPECT_EQ(post(ada, 7).status, 503);
+    EXPECT_EQ(send("PATCH", "/v1/players/" + ada.id, R"({"name":"Eve"})", bearer(ada.token)).status, 503);
+    // Reads need no replica.
+    EXPECT_EQ(get("/v1/boards/Top%20Score/top").status, 200);
+
+    ASSERT_TRUE(startReplica());
+    const Reply again = post(ada, 7);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body.value("best", 0), 7);
 }
 
 }  // namespace
