@@ -1,5 +1,7 @@
 #include "tests/services/RawConnection.h"
 
+#include "tests/services/ServiceProcesses.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,18 +25,7 @@ int millisecondsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-RawConnection::RawConnection(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+RawConnection::RawConnection(int port) : fd_(connectLoopback(port)) {}
 
 RawConnection::~RawConnection() {
     if (fd_ >= 0) ::close(fd_);

@@ -82,5 +82,7 @@ class TemporaryFolder {
 
 // A free loopback port below the range the kernel takes outgoing connections' ports from.
 int freeLoopbackPort();
+// A connected socket to the port on 127.0.0.1, or -1.
+int connectLoopback(int port);
 
 }  // namespace services::test
