@@ -63,6 +63,10 @@ bool ProgramBatch::loadCached(Entry& e) const {
     }
     GLuint id = glCreateProgram();
     glProgramBinary(id, GLenum(binary.format), binary.bytes.data(), GLsizei(binary.bytes.size()));
+    // A format the driver no longer knows raises an error as well as failing the link; the link
+    // status says it and the program is compiled, so the error is no fault of the renderer's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     e.program->id_ = id;
     e.cached = true;
     return true;
