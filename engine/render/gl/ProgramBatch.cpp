@@ -87,9 +87,9 @@ bool ProgramBatch::linked(Entry& e, std::string& error) const {
     GLint ok = 0;
     glGetProgramiv(e.program->id_, GL_LINK_STATUS, &ok);
     if (ok) return true;
-    if (std::string why = compileFailure(e.v); !why.empty()) {
-        error = std::string("the ") + e.what + " shader does not compile: " + why;
-    } else if (why = compileFailure(e.f); !why.empty()) {
+    std::string why = compileFailure(e.v);
+    if (why.empty()) why = compileFailure(e.f);
+    if (!why.empty()) {
         error = std::string("the ") + e.what + " shader does not compile: " + why;
     } else {
         char log[2048] = {0};
