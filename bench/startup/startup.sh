@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Start-up time of the whole process: `--frames 1` from exec to exit, headless and (when Xvfb is
 # installed) in a window on a virtual display, run RUNS times each; prints min, median and max in ms.
+# Given the floor program (a bare SDL + OpenGL window showing one frame, built beside this script as
+# startup_floor), the windowed start is timed against it in turns, as a first launch (a fresh data
+# folder) and as a later one (the folder the launch before left: shader programs kept, among others).
 #
-#   bench/startup/startup.sh build/release/tumbrelix [RUNS]
+#   bench/startup/startup.sh build/release/tumbrelix [RUNS] [build/release/bench/startup/startup_floor]
 #
 # The display server is started once beforehand, so its own start-up is not counted. Each run has a
 # fresh data folder of its own, as a first launch would.
 set -euo pipefail
-game=${1:?usage: startup.sh GAME [RUNS]}
+game=${1:?usage: startup.sh GAME [RUNS] [FLOOR]}
 runs=${2:-15}
+floor=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"; [[ -n ${xvfb:-} ]] && kill "$xvfb" 2>/dev/null || true' EXIT
 
@@ -38,7 +42,7 @@ report() {
     local times=()
     rm -f "$work/first" "$work/window"
     for ((i = 0; i < runs; ++i)); do
-        rm -rf "$work/data"
+        [[ ${keepData:-} ]] || rm -rf "$work/data"
         times+=("$(timeRun "$@" --data-dir "$work/data")")
     done
     printf '%s\n' "${times[@]}" | summary "$label, whole process"
@@ -57,6 +61,13 @@ if command -v Xvfb >/dev/null; then
     for ((i = 0; i < 50; ++i)); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
     DISPLAY=$display "$game" --scene game --frames 1 --data-dir "$work/warm" >/dev/null 2>&1 || true
     DISPLAY=$display report "window (Xvfb) --frames 1" "$game" --scene game --frames 1
+    rm -rf "$work/data"
+    DISPLAY=$display "$game" --scene game --frames 1 --data-dir "$work/data" >/dev/null 2>&1 || true
+    DISPLAY=$display keepData=1 report "window (Xvfb), later launch" "$game" --scene game --frames 1
+    if [[ -n $floor ]]; then
+        DISPLAY=$display "$floor" >/dev/null 2>&1 || true
+        DISPLAY=$display report "floor: bare SDL + OpenGL" "$floor"
+    fi
 else
     echo "window (Xvfb) --frames 1: skipped, no Xvfb"
 fi

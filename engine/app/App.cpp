@@ -83,7 +83,9 @@ int App::start(const std::string& defaultScene) {
     if (!options_.headless) {
         if (auto factory = windowPlatform()) {
             std::string error;
-            platform_ = factory(options_, error);
+            Options resolved = options_;  // the window keeps its compiled shaders in the data folder
+            resolved.dataDir = dir;
+            platform_ = factory(resolved, error);
             if (!platform_) log::warn("no window ({}); running headless", error);
         } else {
             log::warn("this build has no window backend; running headless");

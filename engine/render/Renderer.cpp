@@ -45,9 +45,13 @@ struct Renderer::Impl {
 };
 
 bool Renderer::Impl::init(std::string& error) {
-    if (!camera.init(error) || !shadow.init(settings.shadowMapSize, error) || !sprites.init(error) ||
-        !overlay.init(error))
-        return false;
+    gl::ProgramBatch programs(settings.programCache);
+    camera.init(programs);
+    sprites.init(programs);
+    overlay.init(programs);
+    if (!shadow.init(programs, settings.shadowMapSize, error) || !programs.build(error)) return false;
+    log::debug("renderer: {} programs compiled, {} kept from the last launch", programs.compiled(),
+               programs.fromCache());
     targets.chooseSamples(settings.msaaSamples);
     meshes.init();
     textures.init();

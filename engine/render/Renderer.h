@@ -3,6 +3,7 @@
 // multisampled frame that is then shown. Needs a current GL context; the window platform owns one.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ namespace engine::render {
 struct RendererSettings {
     int msaaSamples = 4;  // lowered to what the driver offers; 0 or 1 turns it off
     int shadowMapSize = 2048;
+    // Where linked programs are kept between launches, when the driver can hand them back; empty
+    // for none.
+    std::filesystem::path programCache;
 };
 
 class Renderer {

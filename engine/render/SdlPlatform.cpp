@@ -116,6 +116,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // a driver without vsync still draws
     RendererSettings rs;
     rs.msaaSamples = config.msaaSamples;
+    rs.programCache = config.programCache;
     std::string why;
     m.renderer = Renderer::create(why, rs);
     if (!m.renderer) {
@@ -286,6 +287,7 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
     config.height = options.height;
     config.title = options.identity.title;
     config.launchColour = options.identity.launchColour;
+    if (!options.dataDir.empty()) config.programCache = options.dataDir / "programs";
     return SdlPlatform::create(config, error);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 // size in points), from the bottom left.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,8 @@ struct WindowConfig {
     bool hidden = false;  // for benchmarks: draw without showing a window
     bool resizable = true;
     int msaaSamples = 4;
-    uint32_t launchColour = 0x000000;  // 0xRRGGBB, shown as soon as the window is open
+    uint32_t launchColour = 0x000000;    // 0xRRGGBB, shown as soon as the window is open
+    std::filesystem::path programCache;  // linked shader programs kept between launches; empty: none
 };
 
 class SdlPlatform : public app::Platform {

@@ -1,4 +1,5 @@
-// One linked GLSL program with its uniform locations looked up once and kept.
+// One linked GLSL program with its uniform locations looked up once and kept. Programs are built
+// together by a ProgramBatch.
 #pragma once
 
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace engine::render::gl {
 
+class ProgramBatch;
+
 class Program {
   public:
     Program() = default;
@@ -17,8 +20,6 @@ class Program {
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    // Compiles and links; false with the reason (naming `what`) when the driver refuses.
-    bool build(const char* vs, const char* fs, const char* what, std::string& error);
     void use() const { glUseProgram(id_); }
     GLint loc(const char* name);
     void set(const char* n, int v) { glUniform1i(loc(n), v); }
@@ -29,6 +30,7 @@ class Program {
     void set(const char* n, const Mat4& m) { glUniformMatrix4fv(loc(n), 1, GL_FALSE, &m[0][0]); }
 
   private:
+    friend class ProgramBatch;
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> locations_;
 };

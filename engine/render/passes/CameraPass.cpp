@@ -39,8 +39,8 @@ Vec3 fogColour(const Camera& cam, const SpriteRenderer* background, float aspect
 
 }  // namespace
 
-bool CameraPass::init(std::string& error) {
-    return program_.build(gl::kMeshVS, gl::kMeshFS, "mesh", error);
+void CameraPass::init(gl::ProgramBatch& programs) {
+    programs.add(program_, gl::kMeshVS, gl::kMeshFS, "mesh");
 }
 
 void CameraPass::clearWithoutCamera() {

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/gl/MeshCache.h"
 #include "engine/render/gl/Program.h"
+#include "engine/render/gl/ProgramBatch.h"
 #include "engine/render/gl/RenderTargets.h"
 #include "engine/render/gl/TextureCache.h"
 #include "engine/render/passes/Frame.h"
@@ -22,7 +23,7 @@ class CameraPass {
                const ShadowPass& shadows)
         : targets_(targets), meshes_(meshes), textures_(textures), shadows_(shadows) {}
 
-    bool init(std::string& error);
+    void init(gl::ProgramBatch& programs);
     // With no camera at all the frame is a plain pale sky.
     void clearWithoutCamera();
     // The first camera clears colour and depth, each one over it depth only.

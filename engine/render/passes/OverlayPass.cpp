@@ -13,8 +13,8 @@ OverlayPass::~OverlayPass() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-bool OverlayPass::init(std::string& error) {
-    if (!program_.build(gl::kOverlayVS, gl::kOverlayFS, "overlay", error)) return false;
+void OverlayPass::init(gl::ProgramBatch& programs) {
+    programs.add(program_, gl::kOverlayVS, gl::kOverlayFS, "overlay");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glGenBuffers(1, &ebo_);
@@ -31,7 +31,6 @@ bool OverlayPass::init(std::string& error) {
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, vstride,
                           reinterpret_cast<void*>(offsetof(Vertex2D, colour)));
     glBindVertexArray(0);
-    return true;
 }
 
 void OverlayPass::draw(const Frame& frame, Vec2 pixels) {

@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/gl/Program.h"
+#include "engine/render/gl/ProgramBatch.h"
 #include "engine/render/gl/RenderTargets.h"
 #include "engine/render/gl/TextureCache.h"
 #include "engine/render/passes/Frame.h"
@@ -22,7 +23,7 @@ class OverlayPass {
     OverlayPass(const OverlayPass&) = delete;
     OverlayPass& operator=(const OverlayPass&) = delete;
 
-    bool init(std::string& error);
+    void init(gl::ProgramBatch& programs);
     // Runs the overlay drawers for this screen size and draws their list in order.
     void draw(const Frame& f, Vec2 pixels);
 

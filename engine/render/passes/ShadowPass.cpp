@@ -29,8 +29,8 @@ ShadowPass::~ShadowPass() {
     glDeleteTextures(1, &map_);
 }
 
-bool ShadowPass::init(int mapSize, std::string& error) {
-    if (!program_.build(gl::kShadowVS, gl::kShadowFS, "shadow", error)) return false;
+bool ShadowPass::init(gl::ProgramBatch& programs, int mapSize, std::string& error) {
+    programs.add(program_, gl::kShadowVS, gl::kShadowFS, "shadow");
     // Depth compared in hardware, filtered bilinearly; outside the map nothing is shadowed.
     size_ = std::clamp(mapSize, 256, 8192);
     glGenTextures(1, &map_);

@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/gl/MeshCache.h"
 #include "engine/render/gl/Program.h"
+#include "engine/render/gl/ProgramBatch.h"
 #include "engine/render/passes/Frame.h"
 
 namespace engine::render {
@@ -22,7 +23,7 @@ class ShadowPass {
     ShadowPass& operator=(const ShadowPass&) = delete;
 
     // `mapSize` is clamped to 256..8192 texels a side.
-    bool init(int mapSize, std::string& error);
+    bool init(gl::ProgramBatch& programs, int mapSize, std::string& error);
     // Draws the map, or turns shadows off for the frame when the sun casts none, there is no
     // camera or nothing casts within its view.
     void draw(const Frame& f, const Camera* cam);

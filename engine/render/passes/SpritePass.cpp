@@ -22,9 +22,9 @@ SpritePass::~SpritePass() {
     glDeleteVertexArrays(2, vaos);
 }
 
-bool SpritePass::init(std::string& error) {
-    if (!sprite_.build(gl::kSpriteVS, gl::kSpriteFS, "sprite", error)) return false;
-    if (!particle_.build(gl::kParticleVS, gl::kParticleFS, "particle", error)) return false;
+void SpritePass::init(gl::ProgramBatch& programs) {
+    programs.add(sprite_, gl::kSpriteVS, gl::kSpriteFS, "sprite");
+    programs.add(particle_, gl::kParticleVS, gl::kParticleFS, "particle");
 
     // Unit quad: corner xy and uv, as a triangle strip.
     const float quad[] = {-0.5f, -0.5f, 0.f, 0.f, 0.5f, -0.5f, 1.f, 0.f,
@@ -63,7 +63,6 @@ bool SpritePass::init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(ParticleInstance, trailSpin)));
     glVertexAttribDivisor(4, 1);
     glBindVertexArray(0);
-    return true;
 }
 
 const SpriteRenderer* SpritePass::drawBackground(const Frame& frame, const Camera& cam) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/gl/Program.h"
+#include "engine/render/gl/ProgramBatch.h"
 #include "engine/render/gl/TextureCache.h"
 #include "engine/render/passes/Frame.h"
 
@@ -23,7 +24,7 @@ class SpritePass {
     SpritePass(const SpritePass&) = delete;
     SpritePass& operator=(const SpritePass&) = delete;
 
-    bool init(std::string& error);
+    void init(gl::ProgramBatch& programs);
     // The camera's first child's sprite over the whole frame, if it has one; returns it, or null.
     const SpriteRenderer* drawBackground(const Frame& f, const Camera& cam);
     // Sprites in the world by sorting order, then far to near, blended over the opaque scene.
