@@ -113,7 +113,8 @@ class FailoverTest : public ::testing::Test {
                             << "dir " << folder_.path().string() << "\n"
                             << "sentinel monitor tumbrelix 127.0.0.1 " << primary_->port() << " 2\n"
                             << "sentinel down-after-milliseconds tumbrelix 500\n"
-                            << "sentinel failover-timeout tumbrelix 4000\n";
+                            // A failed election is tried again after twice this: within the 10 s.
+                            << "sentinel failover-timeout tumbrelix 2000\n";
         if (!sentinels_[i].start({"redis-server", conf.string(), "--sentinel"},
                                  folder_.path() / ("sentinel" + std::to_string(i) + ".log"), false))
             return false;

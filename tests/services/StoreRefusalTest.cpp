@@ -97,8 +97,10 @@ TEST_F(StoreRefusalTest, ASignUpRefusedHalfWayLeavesNothingBehind) {
 // client tries again rather than count on a change that would not outlive the primary.
 class ReplicaAckTest : public StoreRefusalTest {
   protected:
+    // A second to confirm: a loaded machine (CI runs two builds' tests at once) can take well over
+    // 100 ms to pass a change on; each refusal below costs the whole wait.
     std::vector<std::string> serverOptions() const override {
-        return {"--replica-acks", "1", "--replica-ack-timeout-ms", "100"};
+        return {"--replica-acks", "1", "--replica-ack-timeout-ms", "1000"};
     }
 
     bool startReplica() {
