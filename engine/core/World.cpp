@@ -121,6 +121,7 @@ void World::unlistComponent(Component& c) {
         auto at = std::lower_bound(m.begin(), m.end(), c.order_,
                                    [](const Component* a, uint64_t o) { return a->order_ < o; });
         assert(at != m.end() && *at == &c);
+        if (at == m.end() || *at != &c) continue;
         eraseFromPhase(phaseLists_[p], p, size_t(at - m.begin()));
     }
 }
@@ -503,7 +504,11 @@ void World::endOfFrameRemovals() {
                           startQueue_.end());
         for (auto& list : phaseLists_) {
             list.members.erase(std::remove_if(list.members.begin(), list.members.end(),
-                                              [](Component* c) { return c->destroyed_; }),
+                                              [](Component* c) {
+                                                  if (!c->destroyed_) return false;
+                                                  c->listed_ = 0;
+                                                  return true;
+                                              }),
                                list.members.end());
             ++list.edits;
         }
