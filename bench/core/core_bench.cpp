@@ -1,13 +1,15 @@
-// Costs of the engine core: tag lookups among many objects, a frame of many components, and the
-// headless runner's memory.
+// Costs of the engine core: tag lookups among many objects, a frame of many components, the
+// frame of headless play of level 1, and the headless runner's memory.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/Module.h"
+#include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
 
 using namespace engine;
@@ -67,6 +69,50 @@ void BM_FrameOf10000Components(benchmark::State& state) {
     for (auto _ : state) w.frame(1.f / 60);
 }
 BENCHMARK(BM_FrameOf10000Components)->Unit(benchmark::kMicrosecond);
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The bot plays level 1 headless from the main menu (seed 1, sharp aim); reports the main thread's
+// processor time per frame over the whole level, start-up excluded.
+void BM_Level1HeadlessFrame(benchmark::State& state) {
+    auto dir = std::filesystem::temp_directory_path() / "tumbrelix-bench-level1";
+    assets::setRoot(TUMBRELIX_ASSET_DIR);
+    game::registerGameLook();
+    double cpu = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(dir);
+        app::Options o;
+        o.headless = true;
+        o.dataDir = dir;
+        o.seed = 1;
+        app::App a(o);
+        if (a.start("game") != 0) {
+            state.SkipWithError("the game scene did not start");
+            break;
+        }
+        game::bot::AutoplayOptions ao;
+        ao.out = [](const std::string&) {};
+        std::string error;
+        const uint64_t before = a.world().time().frameCount;
+        const double t0 = threadCpuSeconds();
+        game::bot::AutoplaySummary s = game::bot::autoplay(a, ao, error);
+        cpu += threadCpuSeconds() - t0;
+        frames += int64_t(a.world().time().frameCount - before);
+        if (!error.empty() || s.levelsCleared != 1) {
+            state.SkipWithError("the bot did not clear level 1");
+            break;
+        }
+    }
+    state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
+    state.counters["cpu_us_per_frame"] = frames ? cpu / double(frames) * 1e6 : 0.0;
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_Level1HeadlessFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The game scene run headless for 600 frames; reports the process's peak memory.
 void BM_HeadlessRunnerPeakMemory(benchmark::State& state) {

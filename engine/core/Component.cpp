@@ -19,6 +19,10 @@ bool Component::isActiveAndEnabled() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (on)
+        world().listComponent(*this);
+    else
+        world().unlistComponent(*this);
     if (destroyed_ || !object_->activeInHierarchy() || object_->building_) return;
     if (on && !enabledCalled_) {
         enabledCalled_ = true;

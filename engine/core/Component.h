@@ -43,6 +43,13 @@ struct Collision {
 
 class Component {
   public:
+    // The per-frame hooks a type may override. The world keeps a list for each, so a component is
+    // visited only in the phases its type takes part in.
+    static constexpr uint8_t kFixedPhase = 1;
+    static constexpr uint8_t kUpdatePhase = 2;
+    static constexpr uint8_t kLatePhase = 4;
+    static constexpr uint8_t kAllPhases = kFixedPhase | kUpdatePhase | kLatePhase;
+
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -89,6 +96,9 @@ class Component {
     friend class GameObject;
     GameObject* object_ = nullptr;
     Handle handle_;
+    uint64_t order_ = 0;           // creation order, the order of every phase
+    uint8_t phases_ = kAllPhases;  // of its type
+    uint8_t listed_ = 0;           // the phase lists it is in
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

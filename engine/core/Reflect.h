@@ -74,6 +74,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    // Component::k*Phase bits of the per-frame hooks the type overrides.
+    uint8_t phases = Component::kAllPhases;
 
     const FieldInfo* field(std::string_view n) const;    // searches the bases too
     const MethodInfo* method(std::string_view n) const;  // searches the bases too
@@ -448,6 +450,16 @@ std::function<std::unique_ptr<Component>()> factory() {
     else
         return [] { return std::unique_ptr<Component>(new T()); };
 }
+
+// From the types of &T::fixedUpdate, &T::update and &T::lateUpdate: a hook the type leaves alone
+// is still Component's own.
+template <class Fixed, class Update, class Late>
+constexpr uint8_t phasesOf() {
+    using Inherited = void (Component::*)();
+    return uint8_t((std::is_same_v<Fixed, Inherited> ? 0 : Component::kFixedPhase) |
+                   (std::is_same_v<Update, Inherited> ? 0 : Component::kUpdatePhase) |
+                   (std::is_same_v<Late, Inherited> ? 0 : Component::kLatePhase));
+}
 }  // namespace detail
 
 }  // namespace engine
@@ -465,19 +477,21 @@ std::function<std::unique_ptr<Component>()> factory() {
 
 // In one .cpp file: the describe function body follows the macro; `t` is the builder. The type
 // enters the registry on the first call of staticType() (a module's register function makes it).
-#define TUMBRELIX_DESCRIBE(Type)                           \
-    const ::engine::TypeInfo& Type::staticType() {         \
-        static ::engine::TypeInfo* info = [] {             \
-            auto* i = new ::engine::TypeInfo();            \
-            i->name = #Type;                               \
-            i->create = ::engine::detail::factory<Type>(); \
-            ::engine::TypeBuilder<Type> b(*i);             \
-            Type::describe(b);                             \
-            ::engine::reflect::add(i);                     \
-            return i;                                      \
-        }();                                               \
-        return *info;                                      \
-    }                                                      \
+#define TUMBRELIX_DESCRIBE(Type)                                                                          \
+    const ::engine::TypeInfo& Type::staticType() {                                                        \
+        static ::engine::TypeInfo* info = [] {                                                            \
+            auto* i = new ::engine::TypeInfo();                                                           \
+            i->name = #Type;                                                                              \
+            i->create = ::engine::detail::factory<Type>();                                                \
+            i->phases = ::engine::detail::phasesOf<decltype(&Type::fixedUpdate), decltype(&Type::update), \
+                                                   decltype(&Type::lateUpdate)>();                        \
+            ::engine::TypeBuilder<Type> b(*i);                                                            \
+            Type::describe(b);                                                                            \
+            ::engine::reflect::add(i);                                                                    \
+            return i;                                                                                     \
+        }();                                                                                              \
+        return *info;                                                                                     \
+    }                                                                                                     \
     void Type::describe([[maybe_unused]] ::engine::TypeBuilder<Type>& t)
 
 #define TUMBRELIX_ENUM_NAMES(E, ...)                                            \

@@ -17,6 +17,8 @@ namespace {
 
 std::filesystem::path g_root;
 std::map<std::string, Template, std::less<>> g_templates;
+bool g_keepScenes = false;
+std::map<std::string, std::shared_ptr<const Json>, std::less<>> g_scenes;  // by path, while kept
 
 std::set<std::string, std::less<>> g_checked;   // templates built once without a fault
 std::set<std::string, std::less<>> g_checking;  // being checked now: a template may name itself
@@ -383,6 +385,14 @@ std::filesystem::path scenePath(const std::string& nameOrPath) {
 void clearCache() {
     g_templates.clear();
     g_checked.clear();
+    g_scenes.clear();
+}
+
+bool keepSceneFiles(bool on) {
+    bool was = g_keepScenes;
+    g_keepScenes = on;
+    if (!on) g_scenes.clear();
+    return was;
 }
 
 }  // namespace assets
@@ -400,7 +410,14 @@ std::string shownName(const std::filesystem::path& file) {
 
 std::vector<GameObject*> load(World& world, const std::filesystem::path& file) {
     std::string shown = shownName(file);
-    Json doc = readJsonFile(file, shown);
+    std::shared_ptr<const Json> kept;
+    if (g_keepScenes)
+        if (auto it = g_scenes.find(file.string()); it != g_scenes.end()) kept = it->second;
+    if (!kept) {
+        kept = std::make_shared<const Json>(readJsonFile(file, shown));
+        if (g_keepScenes) g_scenes.emplace(file.string(), kept);
+    }
+    const Json& doc = *kept;
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
         throw LoadError(shown + ": a scene file is {\"objects\": [ ... ]}");
     for (auto& [key, value] : doc.items()) {

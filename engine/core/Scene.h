@@ -50,6 +50,10 @@ const std::filesystem::path& root();
 Template loadTemplate(const std::string& name);
 std::filesystem::path scenePath(const std::string& nameOrPath);
 void clearCache();
+// While on, each scene file is parsed once and its tree reused by later loads of the same path,
+// for tools that build one scene many times over; off (the default), every load reads the file,
+// so an edited scene shows on its next load. Returns the previous setting.
+bool keepSceneFiles(bool on);
 }  // namespace assets
 
 // Builds scene and template files into a world.

@@ -83,7 +83,92 @@ void World::registerComponent(Component& c) {
     }
     componentSlots_[index].component = &c;
     c.handle_ = Handle{index, componentSlots_[index].generation};
+    c.order_ = nextOrder_++;
+    c.phases_ = c.typeInfo().phases;
     components_.push_back(&c);
+    listComponent(c);
+}
+
+// ---- Phase lists ------------------------------------------------------------------------------
+
+namespace {
+constexpr uint8_t kPhaseBits[] = {Component::kFixedPhase, Component::kUpdatePhase, Component::kLatePhase};
+}  // namespace
+
+bool World::takesPart(const Component& c, int phase) {
+    if (c.phases_ & kPhaseBits[phase]) return true;
+    // Not started yet: the first fixed step or update it meets starts it.
+    return phase != LatePhase && !c.started_;
+}
+
+void World::listComponent(Component& c) {
+    if (!c.isActiveAndEnabled()) return;
+    for (int p = 0; p < PhaseCount; ++p) {
+        if ((c.listed_ & kPhaseBits[p]) || !takesPart(c, p)) continue;
+        auto& m = phaseLists_[p].members;
+        auto at = std::lower_bound(m.begin(), m.end(), c.order_,
+                                   [](const Component* a, uint64_t o) { return a->order_ < o; });
+        m.insert(at, &c);
+        c.listed_ |= kPhaseBits[p];
+        ++phaseLists_[p].edits;
+    }
+}
+
+void World::unlistComponent(Component& c) {
+    for (int p = 0; p < PhaseCount; ++p) {
+        if (!(c.listed_ & kPhaseBits[p])) continue;
+        auto& m = phaseLists_[p].members;
+        auto at = std::lower_bound(m.begin(), m.end(), c.order_,
+                                   [](const Component* a, uint64_t o) { return a->order_ < o; });
+        assert(at != m.end() && *at == &c);
+        if (at == m.end() || *at != &c) continue;
+        eraseFromPhase(phaseLists_[p], p, size_t(at - m.begin()));
+    }
+}
+
+void World::eraseFromPhase(PhaseList& list, int phase, size_t at) {
+    list.members[at]->listed_ &= uint8_t(~kPhaseBits[phase]);
+    list.members.erase(list.members.begin() + std::ptrdiff_t(at));
+    ++list.edits;
+}
+
+// Visits the phase's members in creation order, as a loop over every component would: one made
+// during the phase waits for the next, one switched on during the phase further down the order is
+// visited, one switched off or removed is not.
+template <class F>
+void World::visitPhase(int phase, F&& visit) {
+    PhaseList& list = phaseLists_[phase];
+    auto& m = list.members;
+    const uint64_t limit = nextOrder_;
+    uint64_t seen = list.edits;
+    uint64_t last = 0;  // the order of the last member reached
+    size_t i = 0;
+    for (;;) {
+        if (list.edits != seen) {
+            // The hook moved the list: carry on after the last member reached.
+            i = size_t(std::upper_bound(m.begin(), m.end(), last,
+                                        [](uint64_t o, const Component* c) { return o < c->order_; }) -
+                       m.begin());
+            seen = list.edits;
+        }
+        if (i >= m.size()) break;
+        Component* c = m[i];
+        if (c->order_ >= limit) break;
+        last = c->order_;
+        if (!takesPart(*c, phase) || !c->isActiveAndEnabled()) {
+            eraseFromPhase(list, phase, i);
+            seen = list.edits;
+            continue;
+        }
+        visit(*c);
+        // Untouched list: c is still here and alive. It leaves a phase it only met to be started.
+        if (list.edits == seen && !takesPart(*c, phase)) {
+            eraseFromPhase(list, phase, i);
+            seen = list.edits;
+            continue;
+        }
+        ++i;
+    }
 }
 
 GameObject* World::resolve(Handle h) const {
@@ -185,6 +270,7 @@ void World::refreshActive(GameObject& o, bool parentActive) {
         o.activeInHierarchy_ = now;
         if (now) {
             indexTag(o);
+            for (auto& c : o.components_) listComponent(*c);
             // Indexing over the list: awake may add components.
             for (size_t i = 0; i < o.components_.size(); ++i) {
                 Component* c = o.components_[i].get();
@@ -206,6 +292,7 @@ void World::refreshActive(GameObject& o, bool parentActive) {
         } else {
             unindexTag(o);
             stopRoutinesOf(o);
+            for (auto& c : o.components_) unlistComponent(*c);
             for (size_t i = 0; i < o.components_.size(); ++i) {
                 Component* c = o.components_[i].get();
                 if (c->enabledCalled_) {
@@ -415,6 +502,16 @@ void World::endOfFrameRemovals() {
         startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
                                          [](Component* c) { return c->destroyed_; }),
                           startQueue_.end());
+        for (auto& list : phaseLists_) {
+            list.members.erase(std::remove_if(list.members.begin(), list.members.end(),
+                                              [](Component* c) {
+                                                  if (!c->destroyed_) return false;
+                                                  c->listed_ = 0;
+                                                  return true;
+                                              }),
+                               list.members.end());
+            ++list.edits;
+        }
         invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
                                       [this](const InvokeEntry& e) {
                                           return e.cancelled || !resolveComponent(e.ownerHandle);
@@ -472,13 +569,10 @@ void World::frame(float dt) {
         fixedAccumulator_ -= step;
         ++steps;
         time_.deltaTime = float(step);
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (!c->isActiveAndEnabled()) continue;
-            ensureStarted(*c);
-            if (c->isActiveAndEnabled()) c->fixedUpdate();
-        }
+        visitPhase(FixedPhase, [this](Component& c) {
+            ensureStarted(c);
+            if (c.isActiveAndEnabled()) c.fixedUpdate();
+        });
         // By index: a system's step may run hooks that add a system.
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(float(step));
     }
@@ -486,18 +580,13 @@ void World::frame(float dt) {
     time_.deltaTime = scaled;
 
     runStartQueue();
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c->isActiveAndEnabled()) continue;
-        ensureStarted(*c);
-        if (c->isActiveAndEnabled()) c->update();
-    }
-    n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && c->isActiveAndEnabled()) c->lateUpdate();
-    }
+    visitPhase(UpdatePhase, [this](Component& c) {
+        ensureStarted(c);
+        if (c.isActiveAndEnabled()) c.update();
+    });
+    visitPhase(LatePhase, [](Component& c) {
+        if (c.started_) c.lateUpdate();
+    });
 
     runDelayedCalls();
     runRoutines();

@@ -170,6 +170,24 @@ class World {
         double due;
     };
 
+    // The components that may be visited in one phase: at least every one that is active and
+    // enabled and either has the phase's hook or has not started yet (a start comes before the
+    // first update or fixed update). In creation order; `edits` tells a loop the list moved.
+    struct PhaseList {
+        std::vector<Component*> members;
+        uint64_t edits = 0;
+    };
+    enum Phase { FixedPhase, UpdatePhase, LatePhase, PhaseCount };
+
+    static bool takesPart(const Component& c, int phase);
+    // Called whenever a component may have come on (created, enabled, its object activated) or
+    // gone off.
+    void listComponent(Component& c);
+    void unlistComponent(Component& c);
+    void eraseFromPhase(PhaseList& list, int phase, size_t at);
+    template <class F>
+    void visitPhase(int phase, F&& visit);
+
     Handle registerObject(std::unique_ptr<GameObject> o);
     void registerComponent(Component& c);
     void componentAttached(Component& c);
@@ -196,6 +214,8 @@ class World {
     std::vector<GameObject*> rootObjects_;
     std::vector<Component*> components_;  // creation order; compacted at the end of a frame
     std::vector<Component*> startQueue_;
+    PhaseList phaseLists_[PhaseCount];
+    uint64_t nextOrder_ = 1;
     bool componentsDirty_ = false;
 
     std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "game/bot/StageLookup.h"
 #include "game/stage/ButtonCanvas.h"
+#include "platform/localization/Localization.h"
 #include "tools/validator/ScratchApp.h"
 #include "tools/validator/TemplateRun.h"
 #include "tools/validator/WorkerPool.h"
@@ -54,8 +55,23 @@ std::vector<Entry> listed(const engine::app::Options& base, uint64_t seed, std::
         if (t) known.push_back({t.name, false});
     for (const auto& t : bc->bossPrefabs)
         if (t) known.push_back({t.name, true});
+    // Every run is a process forked from this one: what is read here, the runs find already read.
+    // The scene's templates were read and checked as it loaded; the translations come next.
+    platform::Localization::instance();
     return known;
 }
+
+// Scene files parsed once for the whole validation, then as before.
+class KeepScenes {
+  public:
+    KeepScenes() : was_(engine::assets::keepSceneFiles(true)) {}
+    ~KeepScenes() { engine::assets::keepSceneFiles(was_); }
+    KeepScenes(const KeepScenes&) = delete;
+    KeepScenes& operator=(const KeepScenes&) = delete;
+
+  private:
+    bool was_;
+};
 
 std::vector<Entry> choose(const std::vector<Entry>& known, const std::vector<std::string>& wanted,
                           std::string& error) {
@@ -194,6 +210,7 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         error = fmt::format("--jobs needs a whole number of workers, 1 or more, not {}", options.jobs);
         return {};
     }
+    KeepScenes keep;
     std::vector<Entry> known = listed(base, options.seed, error);
     if (!error.empty()) return {};
     std::vector<Entry> chosen = choose(known, options.templates, error);

@@ -134,6 +134,42 @@ TEST_F(Bot, OneWorkerAndSeveralGiveTheSameFigures) {
         EXPECT_EQ(progress[i].rfind("validate: [2/2] bosses/big: cleared ", 0), 0u) << progress[i];
 }
 
+// The scene is parsed once, before the runs: a run reads no scene file of its own, so one that
+// vanishes once the validation is under way changes nothing.
+TEST_F(Bot, RunsUseTheSceneReadBeforeThem) {
+    const std::filesystem::path copy = gametest::scratchDir("bot-assets");
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(bottest::fixtureAssets(), copy, std::filesystem::copy_options::recursive);
+    assets::setRoot(copy);
+    tools::ValidateOptions v;
+    v.runs = 2;
+    v.jobs = 2;
+    v.templates = {"levels/one", "bosses/big"};
+    v.progress = [](const std::string&) {};
+    std::string error;
+    auto intact = tools::validateTemplates(options(), v, error);
+    ASSERT_TRUE(error.empty()) << error;
+    const std::filesystem::path scene = copy / "scenes" / "bot.json";
+    v.beforeRun = [&](const std::string&, uint64_t) {
+        std::error_code ec;
+        std::filesystem::remove(scene, ec);
+    };
+    auto figures = tools::validateTemplates(options(), v, error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_FALSE(std::filesystem::exists(scene));
+    ASSERT_EQ(figures.size(), intact.size());
+    for (size_t i = 0; i < figures.size(); ++i) {
+        SCOPED_TRACE(figures[i].name);
+        EXPECT_EQ(figures[i].cleared, intact[i].cleared);
+        EXPECT_EQ(figures[i].ballsByRun, intact[i].ballsByRun);
+        EXPECT_EQ(figures[i].note, intact[i].note);
+    }
+    // Later loads read the file again.
+    EXPECT_TRUE(tools::sceneTemplates(options(), error).empty());
+    assets::setRoot(bottest::fixtureAssets());
+    std::filesystem::remove_all(copy);
+}
+
 TEST_F(Bot, AWorkerThatCrashesOrHangsIsNamedAndTheRestGoOn) {
     tools::ValidateOptions v;
     v.runs = 3;
