@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the stores cost the game's main thread in headless play, as perf and strace see it:
 #   - the share of the main thread's processor time spent in the stores (engine::storage, SQLite,
-#     libsodium, anywhere in the call stack) while the bot plays level 1 (start-up and exit included);
+#     libsodium, anywhere in the call stack) while the bot plays level 1, start-up and exit included,
+#     and without the opening and closing of the two stores (what the play itself costs);
 #   - the disk syncs (fsync, fdatasync) on the main thread at a first launch (a fresh data folder, the
 #     menu shown for 30 frames, then quit), for a level played (the syncs of a two-level run less those
 #     of a one-level run, so start-up and exit cancel out), and on the other threads beside them.
@@ -46,8 +47,11 @@ perf record -q -F 4000 --call-graph dwarf -o "$work/perf.data" \
     "$game" --headless --seed 1 --data-dir "$work/perf" --autoplay --levels 1 >/dev/null 2>&1
 perf script -i "$work/perf.data" -F tid,ip,sym 2>/dev/null | awk '
     function done() { if (!open) return; if (main == "") main = tid;
-                      if (tid == main) { all++; if (hit) mine++ } open = 0 }
-    /^ *[0-9]+ *$/ { done(); tid = $1 + 0; hit = 0; open = 1; next }
+                      if (tid == main) { all++; if (hit) mine++; if (hit && !openClose) play++ } open = 0 }
+    /^ *[0-9]+ *$/ { done(); tid = $1 + 0; hit = 0; openClose = 0; open = 1; next }
     /^$/ { done(); next }
     /engine::storage|sqlite3|sodium|crypto_/ { hit = 1 }
-    END { done(); if (all) printf "storage: %.1f %% of the main thread (%d of %d samples)\n", 100 * mine / all, mine, all }'
+    /engine::storage::Stores::(~)?Stores/ { openClose = 1 }
+    END { done(); if (!all) exit
+          printf "storage: %.1f %% of the main thread (%d of %d samples)\n", 100 * mine / all, mine, all
+          printf "  of which outside opening and closing the stores: %.1f %%\n", 100 * play / all }'

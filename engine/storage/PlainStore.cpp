@@ -234,6 +234,14 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
         log::error("{}: not saving '{}': the store is not open", kTag, key);
         return false;
     }
+    // A set of the value the database already holds writes nothing (the game sets some values on every
+    // launch); a store not on disk still says that the set is not saved.
+    if (auto it = held_.find(std::string(key)); it != held_.end() && db_.onDisk()) {
+        const Held& h = it->second;
+        if (intValue ? h.state == Held::State::Integer && h.integer == *intValue
+                     : h.state == Held::State::Text && h.text == textValue)
+            return true;
+    }
     detail::StatementUse use(put_);
     bindKey(use.get(), key);
     if (intValue)

@@ -270,6 +270,15 @@ std::optional<ProtectedStore::Held> ProtectedStore::held(std::string_view key) c
     return h;
 }
 
+// A set of the value the database already holds writes nothing: the game sets the same counters again and
+// again as it plays.
+bool ProtectedStore::holds(std::string_view key, Type type, int64_t value) const {
+    if (!db_.onDisk()) return false;  // the set still says that it is not saved
+    auto it = held_.find(std::string(key));
+    return it != held_.end() && it->second.state == Held::State::Value && it->second.type == type &&
+           it->second.value == value;
+}
+
 void ProtectedStore::remember(std::string_view key, Held h) {
     held_.insert_or_assign(std::string(key), h);
 }
@@ -325,6 +334,10 @@ bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
         log::error("{}: a value was not saved: the store is not open", kTag);
         return false;
     }
+    if (holds(key, type, value)) {
+        warned_.erase(std::string(key));
+        return true;
+    }
     if (!writeRow(key, type, value)) {
         forget(key);
         return false;
@@ -360,6 +373,9 @@ bool ProtectedStore::commit(const Changes& changes) {
         log::error("{}: {} value(s) were not saved: the store is not open", kTag, changes.list_.size());
         return false;
     }
+    if (std::all_of(changes.list_.begin(), changes.list_.end(),
+                    [&](const Changes::Change& c) { return holds(c.key, c.type, c.value); }))
+        return true;
     std::string why;
     detail::Transaction tx(db_, why);
     if (!tx.ok()) {

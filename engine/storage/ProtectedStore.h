@@ -134,6 +134,7 @@ class ProtectedStore {
     // With the lock held: the key's entry, read from the database (once) when not known yet; nothing when
     // it could not be read.
     std::optional<Held> held(std::string_view key) const;
+    bool holds(std::string_view key, Type type, int64_t value) const;
     void remember(std::string_view key, Held h);
     void forget(std::string_view key);
 
