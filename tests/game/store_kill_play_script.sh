@@ -20,7 +20,7 @@ reopened() {
     grep -o '"secure":{[^}]*}' <<<"$out"
 }
 
-last_level=1 last_best=0 last_stars=0 won_at=
+last_level=1 last_best=0 last_stars=0
 check() {
     local what=$1 s=$2 level best stars
     level=$(value LevelSet "$s")
@@ -30,22 +30,31 @@ check() {
     level=${level:-1} best=${best:-0} stars=${stars:-0}
     [ "$level" -ge "$last_level" ] && [ "$best" -ge "$last_best" ] && [ "$stars" -ge "$last_stars" ]
     last_level=$level last_best=$best last_stars=$stars
-    if [ "$level" = 2 ] && [ -z "$won_at" ]; then won_at=$what; fi
 }
 
-done_at=
-for n in $(seq 1 4 400); do
+# Kills before every 4th write until the level runs to its end, then before each write of the last
+# stretch, where the won level is stored.
+# (Called as a condition, where the shell does not stop on errors by itself: it exits on them.)
+kill_at() {
+    local n=$1 rc=0 found
     rm -rf "$data"
-    rc=0
     { play --kill-at-write "$n"; } 2>/dev/null || rc=$?
-    check "kill before write $n (exit $rc)" "$(reopened)"
-    if [ "$rc" = 0 ]; then done_at=$n && break; fi
-    [ "$rc" = 137 ]
+    found=$(reopened) || exit 1
+    check "kill before write $n (exit $rc)" "$found" || exit 1
+    [ "$rc" = 0 ] || [ "$rc" = 137 ] || exit 1
+    if [ "$rc" = 137 ] && [ "$last_level" = 2 ]; then won_at=$n; fi
+    return $((rc == 0 ? 0 : 1))
+}
+done_at= won_at= saved="1 0 0"
+for n in $(seq 1 4 400); do
+    if kill_at "$n"; then done_at=$n && break; fi
+    saved="$last_level $last_best $last_stars"
 done
 [ -n "$done_at" ] || { echo "the level never finished" >&2; exit 1; }
+read -r last_level last_best last_stars <<<"$saved"
+for n in $(seq $((done_at - 3)) $((done_at - 1))); do kill_at "$n" || true; done
 # The won level was stored by a write that a later kill came after: it survived the kill.
-[ -n "$won_at" ] && [ "$won_at" != "kill before write $done_at (exit 0)" ] ||
-    { echo "no kill came after the won level was stored" >&2; exit 1; }
+[ -n "$won_at" ] || { echo "no kill came after the won level was stored" >&2; exit 1; }
 
 # Kills at moments the clock picks, anywhere in a write or between frames: still sound and never
 # behind a kill that came earlier.
