@@ -128,7 +128,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
             request.authorization = std::string(found->value());
         request.body = std::move(message.body());
         // The routes wait on Redis: they run on a worker, and the answer comes back to this
-        // connection's strand to be written.
+        // connection's network thread to be written.
         net::post(workers_, [self = shared_from_this(), request = std::move(request), head]() mutable {
             Response res;
             try {
