@@ -165,8 +165,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
         const std::size_t done = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        // The next read is started from here too: it touches the socket only through the reactor,
+        // which takes operations from any thread, and its completion runs on the network thread.
+        if (done == out_.size()) return written();
         net::dispatch(stream_.get_executor(), [self = shared_from_this(), done] {
-            if (done == self->out_.size()) return self->written();
             self->stream_.expires_after(self->limits_.writeTimeout);
             net::async_write(self->stream_, net::buffer(self->out_.data() + done, self->out_.size() - done),
                              [self](beast::error_code ec, std::size_t) {
