@@ -172,10 +172,11 @@ int serve(const Settings& settings) {
 
     // Some threads wait on the sockets and do the HTTP; the workers, more of them than cores, work on
     // requests, each blocked on its Redis round trips meanwhile. A connection holds a worker only
-    // while one of its requests is being worked on. Parsing and writing HTTP is most of a read's own
-    // work, so the network threads get half the cores.
+    // while one of its requests is being worked on. The network threads get half the cores: with a
+    // quarter, they were busy all the time while reads from replicas still had room.
     const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
     std::vector<std::unique_ptr<net::io_context>> loops;
+    loops.reserve(static_cast<std::size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
     net::io_context& io = *loops.front();
     std::atomic<std::size_t> nextLoop{0};
@@ -212,6 +213,7 @@ int serve(const Settings& settings) {
     // A context whose connections have all gone has nothing to do and would return: the guards keep
     // each running until the stop.
     std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    keepRunning.reserve(loops.size());
     for (auto& loop : loops) keepRunning.push_back(net::make_work_guard(*loop));
     for (int i = 1; i < ioThreads; ++i)
         threads.emplace_back([&loops, i] { loops[static_cast<std::size_t>(i)]->run(); });
