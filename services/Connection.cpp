@@ -5,9 +5,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace services {
 
@@ -127,8 +131,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         if (const auto found = message.find(http::field::authorization); found != message.end())
             request.authorization = std::string(found->value());
         request.body = std::move(message.body());
-        // The routes wait on Redis: they run on a worker, and the answer comes back to this
-        // connection's strand to be written.
+        // The routes wait on Redis: they run on a worker, which sends the answer itself when the
+        // socket takes it at once (nearly always: it is small); only what is left over, and the
+        // next read, go back to this connection's network thread.
         net::post(workers_, [self = shared_from_this(), request = std::move(request), head]() mutable {
             Response res;
             try {
@@ -137,11 +142,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
                 res = Response{};
                 sendError(res, 500, "internal_error", "the server failed on this request");
             }
-            net::post(self->stream_.get_executor(),
-                      [self, res = std::move(res), head] { self->write(res, head); });
+            self->write(res, head);
         });
     }
 
+    // Runs on the network thread or on a worker, while no read or write of this connection is
+    // pending (every operation's timer is cancelled as it completes), so nothing else touches the
+    // socket meanwhile.
     void write(const Response& res, bool head) {
         response_.emplace(static_cast<http::status>(res.status), version_);
         response_->set(http::field::content_type, "application/json; charset=utf-8");
@@ -150,13 +157,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
         response_->body() = res.body;
         response_->prepare_payload();
         if (head) response_->body().clear();  // the length stays that of the GET's body
-        stream_.expires_after(limits_.writeTimeout);
-        http::async_write(stream_, *response_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              if (!self->response_->keep_alive()) return self->linger();
-                              self->readHeader();
-                          });
+        serialize();
+        // A socket whose buffer is full (a client that does not read) takes the rest by an event,
+        // under the write deadline: a worker never waits on a client.
+        const ssize_t sent =
+            ::send(stream_.socket().native_handle(), out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+        const std::size_t done = sent < 0 ? 0 : static_cast<std::size_t>(sent);
+        // The next read is started from here too: it touches the socket only through the reactor,
+        // which takes operations from any thread, and its completion runs on the network thread.
+        if (done == out_.size()) return written();
+        net::dispatch(stream_.get_executor(), [self = shared_from_this(), done] {
+            self->stream_.expires_after(self->limits_.writeTimeout);
+            net::async_write(self->stream_, net::buffer(self->out_.data() + done, self->out_.size() - done),
+                             [self](beast::error_code ec, std::size_t) {
+                                 if (ec) return self->close();
+                                 self->written();
+                             });
+        });
+    }
+
+    void serialize() {
+        out_.clear();
+        http::serializer<false, http::string_body> serializer(*response_);
+        beast::error_code ec;
+        while (!ec && !serializer.is_done())
+            serializer.next(ec, [&](beast::error_code&, const auto& buffers) {
+                for (const auto buffer : beast::buffers_range_ref(buffers))
+                    out_.append(static_cast<const char*>(buffer.data()), buffer.size());
+                serializer.consume(beast::buffer_bytes(buffers));
+            });
+    }
+
+    void written() {
+        if (!response_->keep_alive()) return linger();
+        readHeader();
     }
 
     void linger() {
@@ -191,6 +227,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> interim_;
     std::optional<http::response<http::string_body>> response_;
+    std::string out_;         // the answer as sent
     bool keepAlive_ = false;  // the last request's wish
     unsigned version_ = 11;
     std::size_t drained_ = 0;

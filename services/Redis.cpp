@@ -2,7 +2,9 @@
 
 #include <hiredis.h>
 
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 namespace services {
 
@@ -75,17 +77,25 @@ bool RedisConnection::broken() const {
     return context_->err != 0;
 }
 
+// The command is written in Redis's protocol here, in one buffer of the connection's own that
+// keeps its size: the client library's formatting cost more than the rest of a read's work on this
+// side.
 bool RedisConnection::send(const RedisCommand& command) {
-    std::vector<const char*> argv;
-    std::vector<std::size_t> lengths;
-    argv.reserve(command.size());
-    lengths.reserve(command.size());
+    out_.clear();
+    const auto appendCount = [this](char kind, std::size_t n) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+        out_ += kind;
+        out_.append(digits, end);
+        out_ += "\r\n";
+    };
+    appendCount('*', command.size());
     for (const std::string& arg : command) {
-        argv.push_back(arg.data());
-        lengths.push_back(arg.size());
+        appendCount('$', arg.size());
+        out_ += arg;
+        out_ += "\r\n";
     }
-    if (redisAppendCommandArgv(context_, static_cast<int>(argv.size()), argv.data(), lengths.data()) !=
-        REDIS_OK) {
+    if (redisAppendFormattedCommand(context_, out_.data(), out_.size()) != REDIS_OK) {
         lastError_ = context_->errstr;
         return false;
     }

@@ -63,6 +63,7 @@ class RedisConnection {
 
     redisContext* context_;
     std::string lastError_;
+    std::string out_;  // the command being sent
 };
 
 class RedisPool {

@@ -4,7 +4,10 @@
 #include "services/Validation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace services {
 
@@ -62,14 +65,50 @@ bool matches(const std::vector<std::string_view>& pattern, const std::vector<std
     return true;
 }
 
-json entryJson(const Entry& entry) {
-    return {{"rank", entry.rank}, {"playerId", entry.playerId}, {"name", entry.name}, {"score", entry.score}};
+// The board answers are written straight as text: building them as json values cost more than the
+// Redis exchange behind them. The keys come in the order json objects keep them (sorted), so the
+// text is the same as a json value's dump.
+void appendString(std::string& out, std::string_view text) {
+    // Plain ASCII needs no escape; anything else (quotes, controls, any other script, bytes that are
+    // no UTF-8) is written by the json library, with its escapes and replacements.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
 }
 
-json entriesJson(const std::vector<Entry>& entries) {
-    json list = json::array();
-    for (const Entry& entry : entries) list.push_back(entryJson(entry));
-    return list;
+void appendInteger(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
+void appendEntry(std::string& out, const Entry& entry) {
+    out += "{\"name\":";
+    appendString(out, entry.name);
+    out += ",\"playerId\":";
+    appendString(out, entry.playerId);
+    out += ",\"rank\":";
+    appendInteger(out, entry.rank);
+    out += ",\"score\":";
+    appendInteger(out, entry.score);
+    out += '}';
+}
+
+void appendEntries(std::string& out, const std::vector<Entry>& entries) {
+    out += '[';
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) out += ',';
+        appendEntry(out, entries[i]);
+    }
+    out += ']';
 }
 
 }  // namespace
@@ -250,7 +289,13 @@ void Routes::showTop(const Request& req, Response& res) {
     if (!limit.value) return sendError(res, 400, "invalid_query", "limit: " + limit.error);
     auto top = store_.top(*board, *limit.value);
     if (top.outcome != Outcome::Ok) return unavailable(res, top);
-    sendJson(res, 200, {{"board", *board}, {"entries", entriesJson(top.value)}});
+    res.status = 200;
+    res.body.reserve(64 + 96 * top.value.size());
+    res.body = "{\"board\":";
+    appendString(res.body, *board);
+    res.body += ",\"entries\":";
+    appendEntries(res.body, top.value);
+    res.body += '}';
 }
 
 void Routes::showStanding(const Request& req, Response& res) {
@@ -266,10 +311,18 @@ void Routes::showStanding(const Request& req, Response& res) {
         return unavailable(res, standing);
     if (standing.outcome == Outcome::NotFound)
         return sendError(res, 404, "unknown_player", "there is no such player");
-    sendJson(res, 200,
-             {{"board", *board},
-              {"player", standing.value.player ? entryJson(*standing.value.player) : json(nullptr)},
-              {"around", entriesJson(standing.value.around)}});
+    res.status = 200;
+    res.body.reserve(160 + 96 * standing.value.around.size());
+    res.body = "{\"around\":";
+    appendEntries(res.body, standing.value.around);
+    res.body += ",\"board\":";
+    appendString(res.body, *board);
+    res.body += ",\"player\":";
+    if (standing.value.player)
+        appendEntry(res.body, *standing.value.player);
+    else
+        res.body += "null";
+    res.body += '}';
 }
 
 }  // namespace services

@@ -8,14 +8,15 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -56,39 +57,50 @@ void raiseDescriptorLimit() {
     }
 }
 
-// Accepts for as long as the listener is open. Out of descriptors, it waits a moment instead of
-// spinning on the same failure; the connections that are open go on being served.
+// Accepts for as long as the listener is open, dealing the connections out to the network threads in
+// turn. Out of descriptors, it waits a moment instead of spinning on the same failure; the
+// connections that are open go on being served.
 class Acceptor {
   public:
-    Acceptor(net::io_context& io, tcp::acceptor& listener, const ConnectionLimits& limits,
-             const RequestHandler& handler, net::thread_pool& workers)
-        : io_(io), listener_(listener), pause_(io), limits_(limits), handler_(handler), workers_(workers) {}
+    Acceptor(net::io_context& io, tcp::acceptor& listener,
+             std::vector<std::unique_ptr<net::io_context>>& loops, std::atomic<std::size_t>& nextLoop,
+             const ConnectionLimits& limits, const RequestHandler& handler, net::thread_pool& workers)
+        : listener_(listener),
+          loops_(loops),
+          nextLoop_(nextLoop),
+          pause_(io),
+          limits_(limits),
+          handler_(handler),
+          workers_(workers) {}
 
     void accept() {
-        listener_.async_accept(
-            net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
-                if (ec == net::error::operation_aborted || !listener_.is_open()) return;
-                if (ec) {
-                    if (!warned_)
-                        std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
-                                     ec.message().c_str());
-                    warned_ = true;
-                    pause_.expires_after(std::chrono::milliseconds(50));
-                    pause_.async_wait([this](boost::system::error_code waitEc) {
-                        if (!waitEc) accept();
-                    });
-                    return;
-                }
-                warned_ = false;
-                socket.set_option(tcp::no_delay(true), ec);
-                serveConnection(std::move(socket), limits_, handler_, workers_);
-                accept();
-            });
+        // Each network thread runs a context of its own: a connection's events never meet another
+        // thread's on a shared queue, and its socket needs no strand.
+        net::io_context& loop = *loops_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()];
+        listener_.async_accept(loop, [this](boost::system::error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !listener_.is_open()) return;
+            if (ec) {
+                if (!warned_)
+                    std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
+                                 ec.message().c_str());
+                warned_ = true;
+                pause_.expires_after(std::chrono::milliseconds(50));
+                pause_.async_wait([this](boost::system::error_code waitEc) {
+                    if (!waitEc) accept();
+                });
+                return;
+            }
+            warned_ = false;
+            socket.set_option(tcp::no_delay(true), ec);
+            serveConnection(std::move(socket), limits_, handler_, workers_);
+            accept();
+        });
     }
 
   private:
-    net::io_context& io_;
     tcp::acceptor& listener_;
+    std::vector<std::unique_ptr<net::io_context>>& loops_;
+    std::atomic<std::size_t>& nextLoop_;
     net::steady_timer pause_;
     const ConnectionLimits& limits_;
     const RequestHandler& handler_;
@@ -158,11 +170,16 @@ int serve(const Settings& settings) {
                                   std::chrono::milliseconds(settings.requestTimeoutMs),
                                   std::chrono::milliseconds(settings.requestTimeoutMs)};
 
-    // A few threads wait on the sockets; the workers, more of them than cores, work on requests, each
-    // blocked on its Redis round trips meanwhile. A connection holds a worker only while one of its
-    // requests is being worked on.
-    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u));
-    net::io_context io(ioThreads);
+    // Some threads wait on the sockets and do the HTTP; the workers, more of them than cores, work on
+    // requests, each blocked on its Redis round trips meanwhile. A connection holds a worker only
+    // while one of its requests is being worked on. The network threads get half the cores: with a
+    // quarter, they were busy all the time while reads from replicas still had room.
+    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    loops.reserve(static_cast<std::size_t>(ioThreads));
+    for (int i = 0; i < ioThreads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
+    net::io_context& io = *loops.front();
+    std::atomic<std::size_t> nextLoop{0};
     net::thread_pool workers(static_cast<std::size_t>(settings.threads));
     tcp::acceptor listener(io);
     std::string error;
@@ -180,19 +197,26 @@ int serve(const Settings& settings) {
     // deadline, coming back) is taken in parallel, and a health check behind it waits less.
     std::vector<std::unique_ptr<Acceptor>> acceptors;
     for (int i = 0; i < ioThreads; ++i) {
-        acceptors.push_back(std::make_unique<Acceptor>(io, listener, limits, handler, workers));
+        acceptors.push_back(
+            std::make_unique<Acceptor>(io, listener, loops, nextLoop, limits, handler, workers));
         acceptors.back()->accept();
     }
     net::signal_set stopSignals(io, SIGTERM, SIGINT);
     stopSignals.async_wait([&](const boost::system::error_code&, int) {
         boost::system::error_code ignored;
         listener.close(ignored);
-        io.stop();
+        for (auto& loop : loops) loop->stop();
     });
 
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(ioThreads - 1));
-    for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&io] { io.run(); });
+    // A context whose connections have all gone has nothing to do and would return: the guards keep
+    // each running until the stop.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    keepRunning.reserve(loops.size());
+    for (auto& loop : loops) keepRunning.push_back(net::make_work_guard(*loop));
+    for (int i = 1; i < ioThreads; ++i)
+        threads.emplace_back([&loops, i] { loops[static_cast<std::size_t>(i)]->run(); });
     io.run();
     for (std::thread& thread : threads) thread.join();
     workers.stop();

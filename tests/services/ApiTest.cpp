@@ -1,4 +1,5 @@
 // Signing up, posting and reading the board, through HTTP against a real server and Redis.
+#include "services/Redis.h"
 #include "tests/services/ServiceFixture.h"
 
 namespace services::test {
@@ -110,6 +111,42 @@ TEST_F(ServiceTest, ARenameShowsOnTheBoard) {
     ASSERT_EQ(r.status, 200) << r.body.dump();
     EXPECT_EQ(r.body["name"], "Ada Lovelace");
     EXPECT_EQ(get("/v1/boards/Top%20Score/top").body["entries"][0]["name"], "Ada Lovelace");
+}
+
+// The board answers are written as text by hand: a name the API would never store (put in Redis by
+// hand) must still come out as JSON that reads back as that name, its bad bytes replaced.
+TEST_F(ServiceTest, BoardAnswersCarryAnyStoredNameAsValidJson) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Zo\xc3\xab", "Zo\xc3\xab"},
+        {"a\"b\\c", "a\"b\\c"},
+        {"tab\tend\x01", "tab\tend\x01"},
+        {"bad\xff!", "bad\xef\xbf\xbd!"},
+        {"", ""},
+    };
+    std::vector<Player> players;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        players.push_back(signUp(playerName(static_cast<int>(i))));
+        ASSERT_EQ(post(players.back(), 10 * static_cast<long long>(names.size() - i)).status, 200);
+    }
+    std::string error;
+    auto redis = RedisConnection::open({"127.0.0.1", redis_.port(), "", 2000}, error);
+    ASSERT_TRUE(redis) << error;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_TRUE(redis->run({"HSET", "player:" + players[i].id, "name", names[i].first}));
+
+    const Reply top = get("/v1/boards/Top%20Score/top");
+    ASSERT_EQ(top.status, 200);
+    ASSERT_EQ(top.body["entries"].size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(top.body["entries"][i]["name"], names[i].second) << i;
+        EXPECT_EQ(top.body["entries"][i]["playerId"], players[i].id);
+    }
+    const Reply own = get("/v1/boards/Top%20Score/players/" + players[1].id + "?neighbours=1");
+    ASSERT_EQ(own.status, 200);
+    EXPECT_EQ(own.body["board"], "Top Score");
+    EXPECT_EQ(own.body["player"]["name"], names[1].second);
+    ASSERT_EQ(own.body["around"].size(), 3u);
+    EXPECT_EQ(own.body["around"][2]["name"], names[2].second);
 }
 
 }  // namespace
