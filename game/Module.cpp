@@ -48,6 +48,7 @@
 #include "game/stage/LevelMap.h"
 #include "game/stage/NoOfBalls.h"
 #include "game/stage/RisingLabel.h"
+#include "game/stage/RunDigest.h"
 #include "game/stage/ScorePopups.h"
 #include "game/stage/SubLevelCue.h"
 
@@ -98,6 +99,7 @@ void registerModule() {
     AdsManager::staticType();
     gameAds::staticType();
     registerServicesStartup();
+    registerRunDigest();
 }
 
 void registerWithItsModules() {

@@ -19,7 +19,7 @@ namespace {
 // Who the engine runs as: the window's title, the data folder and log file, the assets variable,
 // and the sky's colour for the window while the first frame is made.
 engine::app::Identity identity() {
-    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2};
+    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2, "1.0"};
 }
 
 std::filesystem::path assetRoot(const engine::app::Options& options) {

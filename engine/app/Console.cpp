@@ -1,5 +1,6 @@
 #include "engine/app/Console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/QuoteInput.h"
+#include "engine/app/RunTape.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -245,6 +247,7 @@ bool Console::execute(const std::string& line, std::string& error) {
         bool isNumber = number(v, n) && n >= INT32_MIN && n <= INT32_MAX;
         if (key.rfind("pref:", 0) == 0 && key.size() > 5 && isNumber) {
             app_.stores().plain().setInt(key.substr(5), int(n));
+            app_.tape().commandRan(line);
             return true;
         }
         if (key.rfind("secure:", 0) == 0 && key.size() > 7 && (isNumber || v == "true" || v == "false")) {
@@ -253,6 +256,7 @@ bool Console::execute(const std::string& line, std::string& error) {
                 secure.setInt(key.substr(7), int(n));
             else
                 secure.setBool(key.substr(7), v == "true");
+            app_.tape().commandRan(line);
             return true;
         }
         error = "set needs pref:KEY or secure:KEY and a whole number (or true/false for secure), not '" +
@@ -271,12 +275,28 @@ bool Console::execute(const std::string& line, std::string& error) {
         storage::killAtWrite(int(n));
         return true;
     }
+    if (cmd == "record") {
+        if (!want(1, "record FILE")) return false;
+        std::filesystem::path file = args[0];
+        if (file.is_relative()) file = app_.stores().dataDir() / file;
+        return app_.tape().startRecording(file, app_.seed(), error);
+    }
+    if (cmd == "stop") {
+        if (!want(0, "stop")) return false;
+        return app_.tape().stopRecording(error);
+    }
     if (cmd == "quit") {
         if (!want(0, "quit")) return false;
         app_.requestQuit(0);
         return true;
     }
-    if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args, error);
+    if (auto it = commands_.find(cmd); it != commands_.end()) {
+        if (!it->second(args, error)) return false;
+        if (!args.empty() &&
+            std::find(stateCommands_.begin(), stateCommands_.end(), cmd) != stateCommands_.end())
+            app_.tape().commandRan(line);
+        return true;
+    }
     error = "unknown command " + quoteInput(cmd);
     return false;
 }

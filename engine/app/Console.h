@@ -24,6 +24,8 @@
 //   kill-at-write N     the process is killed just before the Nth write to a store from now on, to see
 //                       what a kill leaves on disk
 //   screenshot FILE     save a PNG of the window
+//   record FILE         record the run (before its first frame: a replay starts where its run did)
+//   stop                end the recording and write its file; prints the digest of the state
 //   quit                end the run
 // Modules add commands of their own (addSetup). Blank lines and lines starting with '#' are skipped. An
 // unknown command or a bad argument stops the script with a message naming the line.
@@ -71,7 +73,12 @@ class Console {
     bool execute(const std::string& line, std::string& error);
 
     void addDumpResolver(std::string prefix, DumpResolver r) { resolvers_[std::move(prefix)] = std::move(r); }
-    void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
+    // A command that changes the game's state when it has arguments (clock +60, ads finish) says so,
+    // and a recording keeps those lines to run them again at the same frame.
+    void addCommand(std::string name, Command c, bool changesStateWithArguments = false) {
+        if (changesStateWithArguments) stateCommands_.push_back(name);
+        commands_[std::move(name)] = std::move(c);
+    }
     void setClicker(Clicker c) { clicker_ = std::move(c); }
     void setLocator(Locator l) { locator_ = std::move(l); }
 
@@ -97,6 +104,7 @@ class Console {
     App& app_;
     std::map<std::string, DumpResolver> resolvers_;
     std::map<std::string, Command> commands_;
+    std::vector<std::string> stateCommands_;
     Clicker clicker_;
     Locator locator_;
     std::function<void(const std::string&)> out_;
