@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A run recorded and played back: the bot's levels 1 to 3 replayed headless end in the digest the
+# recorded run printed, and a recording replayed in a window does too; a run of the menu's daily
+# reward with its video, a pause, a lost sub-level continued after a video and the window left and
+# regained, recorded from the console, replays exactly. A recording edited by hand says at which
+# frame the replay parted and what differed; a cut one or one from another version is refused.
+set -euo pipefail
+game=$1
+data=$2
+edit=$3
+rm -rf "$data"
+mkdir -p "$data"
+digest() { grep -o 'digest [0-9a-f]*' <<<"$1" | head -1; }
+
+# The bot's levels 1 to 3, recorded and replayed headless.
+rec=$("$game" --headless --data-dir "$data/bot" --seed 5 --autoplay --levels 3 --record "$data/bot.rec" 2>/dev/null)
+grep -q 'levels cleared 3 of 3' <<<"$rec"
+start=$(date +%s.%N)
+play=$("$game" --headless --data-dir "$data/replay" --replay "$data/bot.rec" 2>/dev/null)
+end=$(date +%s.%N)
+echo "$play"
+[ -n "$(digest "$rec")" ] && [ "$(digest "$rec")" = "$(digest "$play")" ]
+frames=$(grep -o 'after [0-9]*' <<<"$play" | head -1 | grep -o '[0-9]*')
+bytes=$(stat -c %s "$data/bot.rec")
+awk -v b="$bytes" -v f="$frames" -v s="$(echo "$end - $start" | bc)" 'BEGIN {
+    printf "replay script: %d bytes for %.1f s of play (%.0f bytes a minute); replayed headless at %.0f frames/s, %.0f times the recorded 60\n",
+           b, f / 60, b / (f / 60) * 60, f / s, f / s / 60 }'
+# The player's own stores are left alone: the replay plays on a copy of the recorded ones.
+[ ! -e "$data/replay/prefs.db" ] && [ -e "$data/replay/replay/secure.db" ]
+
+# In a window: the bot's level 1, recorded headless at a small window, replayed under Xvfb.
+if command -v xvfb-run >/dev/null; then
+    rec=$("$game" --headless --window 200x356 --data-dir "$data/small" --seed 3 --autoplay --levels 1 \
+        --record "$data/small.rec" 2>/dev/null)
+    play=$(xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --data-dir "$data/window" --replay "$data/small.rec" \
+        2>/dev/null)
+    echo "$play"
+    [ "$(digest "$rec")" = "$(digest "$play")" ]
+else
+    echo "replay script: no xvfb-run, the windowed replay is skipped"
+fi
+
+# The daily reward with its video, a pause, a continue after a video, the window left: from the console.
+level="$(dirname "$0")/../../assets/templates/levels/level01.json"
+allowance=$(grep -o '"noOfBalls": *[0-9]*' "$level" | grep -o '[0-9]*$')
+rec=$({
+    printf 'set secure:FirstTimeBonus false\nrecord run.rec\nframes 30\n'
+    printf 'click RewardButton\nframes 30\nads finish\nclick VideoButton\nframes 30\nclick PostRewardButton\nframes 30\n'
+    printf 'click PlayButton\nframes 30\ntap 270 500\nframes 30\nclick PauseButton\nframes 30\nclick ResumeButton\nframes 30\n'
+    for _ in $(seq "$allowance"); do printf 'tap 20 940\nframes 15\n'; done
+    printf 'wait 8\nads finish\nclick ContinueButton\nframes 30\nfocus out\nframes 30\nfocus in\nframes 30\n'
+    printf 'dump visible:PausePanel\nclick ResumeButton\nframes 30\ntap 270 500\nframes 120\n'
+    printf 'dump Cannon:CannonController.NumShoots\nprefs\nstop\n'
+} | "$game" --headless --scene game --data-dir "$data/console" --seed 1 --script - 2>/dev/null)
+echo "$rec"
+grep -q '"visible:PausePanel":true' <<<"$rec"           # the focus loss paused the continued sub-level
+grep -q '"Cannon:CannonController.NumShoots":4' <<<"$rec"  # five balls from the video, one fired
+grep -q '"IAPBalls":\|"IAPBomb":' <<<"$rec"                # the reward was credited
+play=$("$game" --headless --data-dir "$data/console-replay" --replay "$data/console/run.rec" 2>/dev/null)
+echo "$play"
+[ "$(digest "$rec")" = "$(digest "$play")" ]
+
+# Edited: the bot's fourth shot moved 40 pixels. The replay parts after that frame, naming suspects.
+shot=$("$edit" "$data/bot.rec" "$data/edited.rec" 3 40)
+set +e
+play=$("$game" --headless --data-dir "$data/edited" --replay "$data/edited.rec" 2>/dev/null)
+rc=$?
+set -e
+echo "$play"
+[ "$rc" = 3 ]
+at=$(grep -o 'parted from the recording at frame [0-9]*' <<<"$play" | grep -o '[0-9]*$')
+[ "$at" -gt "$shot" ] && [ "$at" -le $((shot + 600)) ]
+grep -q 'what differs is among .*Block' <<<"$play"
+
+# Cut short, or made by another version: refused, naming the file and what is wrong.
+head -c 200 "$data/bot.rec" >"$data/cut.rec"
+"$edit" "$data/bot.rec" "$data/old.rec" version 0.9
+for f in cut old; do
+    set +e
+    err=$("$game" --headless --data-dir "$data/$f" --replay "$data/$f.rec" 2>&1 >/dev/null)
+    rc=$?
+    set -e
+    echo "$err"
+    [ "$rc" = 2 ]
+    grep -q "$f.rec" <<<"$err"
+    case $f in
+        cut) grep -q 'damaged or cut short' <<<"$err" ;;
+        old) grep -q 'version 0.9 of the game; this is version' <<<"$err" ;;
+    esac
+done
+echo "replay script: ok"
