@@ -40,7 +40,8 @@ else
     echo "replay script: no xvfb-run, the windowed replay is skipped"
 fi
 
-# The daily reward with its video, a pause, a continue after a video, the window left: from the console.
+# The daily reward with its video, a pause, a continue after a video, the clock set forward while the
+# window is left (caught as it comes back): from the console.
 level="$(dirname "$0")/../../assets/templates/levels/level01.json"
 allowance=$(grep -o '"noOfBalls": *[0-9]*' "$level" | grep -o '[0-9]*$')
 rec=$({
@@ -48,12 +49,13 @@ rec=$({
     printf 'click RewardButton\nframes 30\nads finish\nclick VideoButton\nframes 30\nclick PostRewardButton\nframes 30\n'
     printf 'click PlayButton\nframes 30\ntap 270 500\nframes 30\nclick PauseButton\nframes 30\nclick ResumeButton\nframes 30\n'
     for _ in $(seq "$allowance"); do printf 'tap 20 940\nframes 15\n'; done
-    printf 'wait 8\nads finish\nclick ContinueButton\nframes 30\nfocus out\nframes 30\nfocus in\nframes 30\n'
-    printf 'dump visible:PausePanel\nclick ResumeButton\nframes 30\ntap 270 500\nframes 120\n'
+    printf 'wait 8\nads finish\nclick ContinueButton\nframes 30\nclock +7300\nfocus out\nframes 30\nfocus in\nframes 30\n'
+    printf 'dump visible:PausePanel visible:CheatingView\nclick CheatingOkButton\nframes 30\nclick ResumeButton\nframes 30\ntap 270 500\nframes 120\n'
     printf 'dump Cannon:CannonController.NumShoots\nprefs\nstop\n'
 } | "$game" --headless --scene game --data-dir "$data/console" --seed 1 --script - 2>/dev/null)
 echo "$rec"
 grep -q '"visible:PausePanel":true' <<<"$rec"           # the focus loss paused the continued sub-level
+grep -q '"visible:CheatingView":true' <<<"$rec"         # and coming back caught the clock set forward
 grep -q '"Cannon:CannonController.NumShoots":4' <<<"$rec"  # five balls from the video, one fired
 grep -q '"IAPBalls":\|"IAPBomb":' <<<"$rec"                # the reward was credited
 play=$("$game" --headless --data-dir "$data/console-replay" --replay "$data/console/run.rec" 2>/dev/null)
