@@ -12,6 +12,7 @@
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "tools/validator/TemplateRun.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -92,6 +93,7 @@ int runBench(const engine::app::Options& options) {
 int main(int argc, char** argv) {
     using namespace engine;
     game::registerWithItsModules();
+    tools::registerTemplateRunReplays();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},

@@ -136,6 +136,7 @@ int App::start(const std::string& defaultScene) {
     world_ = std::make_unique<World>();
     for (auto& setup : worldSetups_) setup(*world_);
     tape_ = std::make_unique<RunTape>(*this);
+    tape_->noteStart(*stores_);
     if (replay) {
         tape_->startReplay(std::move(*replay));
     } else if (!options_.record.empty()) {

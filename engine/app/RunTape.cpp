@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,11 @@ namespace {
 
 std::vector<std::function<void(RunTape&, App&)>>& modeListeners() {
     static std::vector<std::function<void(RunTape&, App&)>> all;
+    return all;
+}
+
+std::map<std::string, std::function<void(App&, const std::string&)>>& channelHandlers() {
+    static std::map<std::string, std::function<void(App&, const std::string&)>> all;
     return all;
 }
 
@@ -49,6 +55,11 @@ std::string hex(uint64_t v) {
 }
 
 }  // namespace
+
+void RunTape::addChannelHandler(const std::string& channel,
+                                std::function<void(App&, const std::string&)> handler) {
+    channelHandlers()[channel] = std::move(handler);
+}
 
 void RunTape::addModeListener(std::function<void(RunTape&, App&)> listener) {
     modeListeners().push_back(std::move(listener));
@@ -134,6 +145,11 @@ void RunTape::restoreStores(const Recording& from, storage::Stores& stores) {
     if (!changes.empty()) stores.secure().commit(changes);
 }
 
+void RunTape::noteStart(storage::Stores& stores) {
+    snapshotStores(stores, atStart_);
+    commandsBeforeStart_.clear();
+}
+
 bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error) {
     if (active()) {
         error = replaying() ? "a replay records nothing" : "the run is already being recorded";
@@ -155,7 +171,10 @@ bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, s
     rec_.scene = app_.world().activeScene();
     for (auto& m : moduleOptions())
         if (o.has(m.name)) rec_.options.emplace_back(m.name, o.get(m.name));
-    snapshotStores(app_.stores(), rec_);
+    rec_.plain = atStart_.plain;
+    rec_.secure = atStart_.secure;
+    for (auto& line : commandsBeforeStart_)
+        rec_.events.push_back({0, RecordedEvent::Command, 0.f, 0.f, 0, line});
     screen_ = app_.input().screenSize();
     file_ = file;
     carryMs_ = 0.0;
@@ -174,8 +193,8 @@ bool RunTape::stopRecording(std::string& error) {
     rec_.digest = digest().value();
     mode_ = Mode::Off;
     modeChanged();
+    if (file_.empty()) return true;  // kept in memory, for whoever started it
     std::cout << fmt::format("digest {} after {} frames", hex(rec_.digest), rec_.frames) << std::endl;
-    if (file_.empty()) return true;
     if (!writeRecording(file_, rec_, error)) return false;
     log::info("the run is recorded in {} ({} bytes, {} frames)", file_.string(), encodeRecording(rec_).size(),
               rec_.frames);
@@ -183,6 +202,7 @@ bool RunTape::stopRecording(std::string& error) {
 }
 
 void RunTape::commandRan(const std::string& line) {
+    if (mode_ == Mode::Off && frame() == 0) commandsBeforeStart_.push_back(line);
     if (!recording()) return;
     RecordedEvent e;
     e.frame = frame();
@@ -261,6 +281,12 @@ void RunTape::beforeFrame() {
         RecordedEvent& e = rec_.events[i];
         if (e.kind == RecordedEvent::KindCount) continue;  // a channel reading already taken
         if (e.kind == RecordedEvent::Channel) {
+            auto handler = channelHandlers().find(rec_.channels[e.channel]);
+            if (e.frame == frame() && handler != channelHandlers().end()) {
+                e.kind = RecordedEvent::KindCount;
+                handler->second(app_, e.text);
+                continue;
+            }
             // Taken when the layer reads it, in its frame; one left from before, the replay never read.
             if (e.frame == frame()) continue;
             injecting_ = false;

@@ -42,12 +42,16 @@ class RunTape {
     bool replaying() const { return mode_ == Mode::Replaying; }
     bool active() const { return mode_ != Mode::Off; }
 
-    // Starts recording now: the stores and the seed are taken as they are, so it must come before
-    // the first frame (a replay can only start where its run started). `file` may be empty (kept in
+    // Takes the stores as they are before the first scene loads (the app calls it as it starts): a
+    // recording started later, before the first frame, starts from them, with the console lines
+    // that changed the state since (set secure:... before `record`).
+    void noteStart(storage::Stores& stores);
+    // Starts recording now, from the stores noted at start; it must come before the first frame (a
+    // replay can only start where its run started). `file` may be empty (kept in
     // memory, for the game to keep or drop). False with `error` when it cannot.
     bool startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error);
     // Ends the recording: the digest of the state now goes in, and the file is written when one was
-    // named. Prints the digest. False with `error` when the file cannot be written.
+    // named (and then prints the digest). False with `error` when the file cannot be written.
     bool stopRecording(std::string& error);
     const Recording& recorded() const { return rec_; }
     const std::filesystem::path& file() const { return file_; }
@@ -73,6 +77,11 @@ class RunTape {
     // parts it at the next frame.
     void put(const std::string& channel, std::string bytes);
     std::optional<std::string> take(const std::string& channel);
+    // A channel whose readings act rather than wait to be read: a tool that set the game up by hand
+    // (the validator puts a template on the stage) keeps what it did, and the replay does it again at
+    // the same moment, before the frame's input.
+    static void addChannelHandler(const std::string& channel,
+                                  std::function<void(App&, const std::string&)> handler);
     // Says where a replay parted (a layer that found the recording cannot be followed); stops it.
     void part(const std::string& what);
 
@@ -104,6 +113,8 @@ class RunTape {
     std::vector<std::function<void(StateDigest&)>> digestSources_;
     // Recording
     double carryMs_ = 0.0;
+    Recording atStart_;                             // the stores before the first scene loaded
+    std::vector<std::string> commandsBeforeStart_;  // state lines run before the recording began
     // Replaying
     size_t nextEvent_ = 0;
     bool injecting_ = false;

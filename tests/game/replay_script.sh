@@ -3,7 +3,8 @@
 # recorded run printed, and a recording replayed in a window does too; a run of the menu's daily
 # reward with its video, a pause, a lost sub-level continued after a video and the window left and
 # regained, recorded from the console, replays exactly. A recording edited by hand says at which
-# frame the replay parted and what differed; a cut one or one from another version is refused.
+# frame the replay parted and what differed; a cut one or one from another version is refused. The
+# validator keeps its failed runs as recordings that replay too.
 set -euo pipefail
 game=$1
 data=$2
@@ -61,6 +62,16 @@ grep -q '"IAPBalls":\|"IAPBomb":' <<<"$rec"                # the reward was cred
 play=$("$game" --headless --data-dir "$data/console-replay" --replay "$data/console/run.rec" 2>/dev/null)
 echo "$play"
 [ "$(digest "$rec")" = "$(digest "$play")" ]
+
+# The validator keeps the runs that fail (here: two balls for a level that needs more) and each replays.
+out=$("$game" --headless --validate --templates levels/level01 --runs 3 --balls 1 --jobs 2 --data-dir "$data/validate" 2>/dev/null)
+grep -q "kept in $data/validate/validator-runs" <<<"$out"
+kept=$(ls "$data"/validate/validator-runs/levels-level01-seed*.rec | wc -l)
+[ "$kept" -ge 1 ]
+for f in "$data"/validate/validator-runs/*.rec; do
+    play=$("$game" --headless --data-dir "$data/validate-replay" --replay "$f" 2>/dev/null)
+    grep -q 'digest \([0-9a-f]*\) after \([0-9]*\) frames (recorded \1 after \2 frames)$' <<<"$play"
+done
 
 # Edited: the bot's fourth shot moved 40 pixels. The replay parts after that frame, naming suspects.
 shot=$("$edit" "$data/bot.rec" "$data/edited.rec" 3 40)

@@ -9,6 +9,11 @@
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
+#include "game/presentation/BGMusic.h"
+#include "game/services/AdsManager.h"
+#include "game/services/DailyReward.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/stage/ButtonCanvas.h"
 
 namespace tools {
@@ -28,6 +33,19 @@ std::filesystem::path scratchRoot() {
     return std::filesystem::temp_directory_path();
 }
 
+// Class-wide state, single instances included: a run must not find the last run's objects there. A
+// handle kept from the last world can name an object of this one (slots are numbered afresh), and a
+// leaderboard manager that takes itself for a copy leaves the game services unstarted.
+void resetClassState() {
+    ButtonCanvas::resetStatics();
+    CannonController::resetStatics();
+    game::LeaderboardManager::resetStatics();
+    game::SocialManager::resetStatics();
+    game::AdsManager::resetStatics();
+    game::DailyReward::resetStatics();
+    game::BGMusic::instance = {};
+}
+
 }  // namespace
 
 std::filesystem::path ScratchApp::root() {
@@ -40,8 +58,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    resetClassState();
     engine::app::Options o = base;
     o.headless = true;
     o.dataDir = dir_;
@@ -57,8 +74,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
 
 ScratchApp::~ScratchApp() {
     app_.reset();
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    resetClassState();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
