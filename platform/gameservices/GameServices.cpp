@@ -405,8 +405,9 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
 }
 
 void GameServices::frameEnd() {
-    if (lockstep() && worker_) {
-        // The answers of this frame's requests arrive at its end, however long the worker takes.
+    if (lockstep() && worker_ && !hasServer_) {
+        // The local board's answers to this frame's requests arrive at its end. A server's would
+        // hold the frame up on the network: those are not waited for (nor on the tape).
         std::unique_lock lock(worker_->mutex);
         worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
     }
