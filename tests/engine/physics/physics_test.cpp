@@ -249,6 +249,27 @@ TEST_F(Physics, ARayFindsABodyMovedByItsTransformBeforeTheNextStep) {
     }
 }
 
+// A body the last step carried away (a block knocked by the ball) is where a ray looks for it at
+// once: a tap aimed at it must not pass through it because its bounds are still where it was.
+TEST_F(Physics, ARayFindsABodyWhereTheLastStepKnockedIt) {
+    GameObject& pane = world.createObject("Pane");
+    pane.transform().setLocalPosition(Vec3(0.f, 0.f, -2.f));
+    pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
+    pane.addComponent<RigidBody>().setUseGravity(false);
+    GameObject& shot = world.createObject("Shot");
+    shot.addComponent<SphereCollider>().setRadius(0.2f);
+    auto& rb = shot.addComponent<RigidBody>();
+    rb.setUseGravity(false);
+    steps(1);
+    rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // strikes the pane within the step
+    steps(1);
+    const float z = pane.transform().position().z;
+    ASSERT_LT(z, -2.3f) << "the blow carried the pane past its old bounds";
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast(Vec3(5.f, 0.f, z), Vec3(-1.f, 0.f, 0.f), hit, 20.f)) << "across it, z=" << z;
+    EXPECT_EQ(hit.gameObject, &pane);
+}
+
 TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
     GameObject& around = staticBox("Around", Vec3(0.f), Vec3(2.f));
     GameObject& near = staticBox("Near", Vec3(0.f, 0.f, -5.f), Vec3(2.f));
