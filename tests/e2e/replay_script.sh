@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A run recorded and played back: the bot's levels 1 to 3 replayed headless end in the digest the
-# recorded run printed, and a recording replayed in a window does too; a run of the menu's daily
+# recorded run printed, and a recording replayed in a window does too (and one played in a window
+# replays headless); a run of the menu's daily
 # reward with its video, a pause, a lost sub-level continued after a video and the window left and
 # regained, recorded from the console, replays exactly. A recording edited by hand says at which
 # frame the replay parted and what differed; a cut one or one from another version is refused. The
@@ -36,6 +37,16 @@ if command -v xvfb-run >/dev/null; then
     play=$(xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --data-dir "$data/window" --replay "$data/small.rec" \
         2>/dev/null)
     echo "$play"
+    [ "$(digest "$rec")" = "$(digest "$play")" ]
+    # And the other way: played in a window (frames as long as the machine takes to draw them, the
+    # window left and regained), replayed headless.
+    rec=$(printf '%s\n' 'set secure:FirstTimeBonus false' 'frames 30' 'click PlayButton' 'frames 30' 'tap 135 250' \
+        'frames 60' 'focus out' 'frames 10' 'focus in' 'frames 20' 'click ResumeButton' 'frames 30' 'tap 125 260' \
+        'frames 90' | xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --window 270x480 --data-dir "$data/played" \
+        --seed 2 --record "$data/played.rec" --script - 2>/dev/null)
+    play=$("$game" --headless --data-dir "$data/played-replay" --replay "$data/played.rec" 2>/dev/null)
+    echo "$play"
+    grep -q 'after 280 frames' <<<"$rec"
     [ "$(digest "$rec")" = "$(digest "$play")" ]
 else
     echo "replay script: no xvfb-run, the windowed replay is skipped"
