@@ -148,6 +148,10 @@ bool hasPoint(RecordedEvent::Kind k) {
 
 }  // namespace
 
+uint32_t recordingCheck(const std::string& body) {
+    return crc32(body.data(), body.size());
+}
+
 std::string encodeRecording(const Recording& rec) {
     Writer w;
     for (char c : kMagic) w.byte(uint8_t(c));
@@ -243,8 +247,10 @@ std::optional<Recording> decodeRecording(const std::string& bytes, std::string& 
     uint64_t frame = 0;
     for (uint64_t i = 0; i < n && r.ok(); ++i) {
         RecordedEvent e;
-        frame += r.varint("event frame");
-        if (frame > kMaxCount * 16) r.fail("event frame", "past any run's length");
+        const uint64_t after = r.varint("event frame");
+        if (after > kMaxCount * 16 || frame + after > kMaxCount * 16)
+            r.fail("event frame", "past any run's length");
+        frame += after;
         e.frame = uint32_t(frame);
         const uint8_t kind = r.byte("event kind");
         if (r.ok() && kind >= RecordedEvent::KindCount)

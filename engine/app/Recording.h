@@ -71,6 +71,9 @@ struct Recording {
 std::string encodeRecording(const Recording& r);
 std::optional<Recording> decodeRecording(const std::string& bytes, std::string& error);
 
+// The CRC-32 a file ends with, of everything before it (for tools that write recordings by hand).
+uint32_t recordingCheck(const std::string& body);
+
 // Errors name the file.
 bool writeRecording(const std::filesystem::path& file, const Recording& r, std::string& error);
 std::optional<Recording> readRecording(const std::filesystem::path& file, std::string& error);

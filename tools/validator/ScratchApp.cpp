@@ -65,6 +65,8 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.seed = seed;
     o.script.clear();
     o.screenshot.clear();
+    o.record.clear();  // each run keeps its own recording (TemplateRun)
+    o.replay.clear();
     o.frames = -1;
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
