@@ -191,8 +191,23 @@ std::string encodeRecording(const Recording& rec) {
         }
     }
     w.varint(rec.frames);
+    // A window's frame times hardly change from one frame to the next: two bits a frame say the
+    // same, one more, one less, or "see the next of the times written out", which follow.
     w.varint(rec.frameMs.size());
-    for (uint8_t ms : rec.frameMs) w.byte(ms);
+    std::string spelled;
+    uint8_t codes = 0, last = 0;
+    for (size_t i = 0; i < rec.frameMs.size(); ++i) {
+        const uint8_t ms = rec.frameMs[i];
+        uint8_t code = ms == last ? 0 : ms == uint8_t(last + 1) ? 1 : ms == uint8_t(last - 1) ? 2 : 3;
+        if (code == 3) spelled.push_back(char(ms));
+        codes = uint8_t(codes | (code << (2 * (i % 4))));
+        if (i % 4 == 3 || i + 1 == rec.frameMs.size()) {
+            w.byte(codes);
+            codes = 0;
+        }
+        last = ms;
+    }
+    for (char c : spelled) w.byte(uint8_t(c));
     w.varint(rec.checks.size());
     for (auto& c : rec.checks)
         for (uint8_t b : c) w.byte(b);
@@ -276,7 +291,27 @@ std::optional<Recording> decodeRecording(const std::string& bytes, std::string& 
     n = r.count("frame times", kMaxCount * 16);
     if (r.ok() && rec.windowed && n != rec.frames)
         r.fail("frame times", fmt::format("{} for {} frames", n, rec.frames));
-    for (uint64_t i = 0; i < n && r.ok(); ++i) rec.frameMs.push_back(r.byte("frame times"));
+    std::vector<uint8_t> codes;
+    size_t spelled = 0;
+    for (uint64_t i = 0; i < (n + 3) / 4 && r.ok(); ++i) {
+        const uint8_t b = r.byte("frame times");
+        for (int k = 0; k < 4 && codes.size() < n; ++k) {
+            codes.push_back(uint8_t((b >> (2 * k)) & 3u));
+            spelled += codes.back() == 3 ? 1 : 0;
+        }
+    }
+    std::vector<uint8_t> written;
+    for (size_t i = 0; i < spelled && r.ok(); ++i) written.push_back(r.byte("frame times"));
+    uint8_t last = 0;
+    size_t next = 0;
+    for (size_t i = 0; i < codes.size() && r.ok(); ++i) {
+        const uint8_t code = codes[i];
+        last = code == 0   ? last
+               : code == 1 ? uint8_t(last + 1)
+               : code == 2 ? uint8_t(last - 1)
+                           : written[next++];
+        rec.frameMs.push_back(last);
+    }
     n = r.count("state checks", kMaxCount);
     for (uint64_t i = 0; i < n && r.ok(); ++i) {
         Recording::Check c{};

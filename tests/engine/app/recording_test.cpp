@@ -31,7 +31,12 @@ Recording sample() {
     RecordedEvent key{44, RecordedEvent::KeyPress, 0.f, 0.f, 0, "Return"};
     r.events = {move, press, focus, command, clock, key};
     r.frames = 45;
-    r.frameMs.assign(45, 17);
+    // A window's steps: steady, a millisecond either way, and a stall or two.
+    for (int i = 0; i < 45; ++i) r.frameMs.push_back(i % 3 == 2 ? 16 : 17);
+    r.frameMs[10] = 100;
+    r.frameMs[11] = 1;
+    r.frameMs[12] = 2;
+    r.frameMs[13] = 0;
     r.checks = {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}, {0, 0, 0, 0, 0, 0, 0, 255}};
     r.digest = 0xfeedfacecafebeefull;
     return r;
