@@ -14,7 +14,6 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/render/Camera.h"
 #include "engine/storage/KillAtWrite.h"
 #include "engine/storage/Stores.h"
 
@@ -367,17 +366,16 @@ std::optional<Vec2> Console::locate(const std::string& object, std::string& erro
     }
     if (locator_)
         if (auto at = locator_(object)) return at;
-    render::Camera* cam = render::Camera::main(w);
-    if (!cam) {
+    std::optional<Vec3> s = projector_ ? projector_(w, o->transform().position()) : std::nullopt;
+    if (!s) {
         error = "no camera tagged \"MainCamera\" to locate '" + object + "' with";
         return std::nullopt;
     }
-    Vec3 s = cam->worldToScreenPoint(o->transform().position());
-    if (!(s.z > 0.f)) {
+    if (!(s->z > 0.f)) {
         error = "'" + object + "' is behind the camera";
         return std::nullopt;
     }
-    return Vec2(s.x, s.y);
+    return Vec2(s->x, s->y);
 }
 
 void Console::printJson(const Json& line) const {

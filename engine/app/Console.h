@@ -40,6 +40,10 @@
 
 #include "engine/core/Math.h"
 
+namespace engine {
+class World;
+}
+
 namespace engine::app {
 
 class App;
@@ -56,6 +60,10 @@ class Console {
     using Clicker = std::function<std::optional<Vec2>(const std::string& object, std::string& error)>;
     // The screen point of an interface object; nothing for an object of the 3D scene.
     using Locator = std::function<std::optional<Vec2>(const std::string& object)>;
+    // Where the world's main camera shows a world point: x and y in pixels with the origin bottom
+    // left, z the depth in front of the camera (not above 0 behind it); nothing when the world has
+    // no main camera. The module that draws the scene supplies it.
+    using Projector = std::function<std::optional<Vec3>(World& world, Vec3 point)>;
 
     // What a module adds to every console made from then on (its commands, and what they need of
     // the application), run when the console is made; one per name, so registering again replaces
@@ -74,6 +82,7 @@ class Console {
     void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
     void setClicker(Clicker c) { clicker_ = std::move(c); }
     void setLocator(Locator l) { locator_ = std::move(l); }
+    void setProjector(Projector p) { projector_ = std::move(p); }
 
     // The value a dump path names (also used by tests).
     std::optional<Json> dumpValue(const std::string& path, std::string& error);
@@ -99,6 +108,7 @@ class Console {
     std::map<std::string, Command> commands_;
     Clicker clicker_;
     Locator locator_;
+    Projector projector_;
     std::function<void(const std::string&)> out_;
 };
 

@@ -1,6 +1,8 @@
 // Registering the render module's component types and window backend, in one call.
 #include "engine/render/Module.h"
 
+#include "engine/app/Console.h"
+
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
@@ -20,6 +22,14 @@ void registerModule() {
     ParticleSystem::staticType();
     Animator::staticType();
     registerSdlWindow();
+    // The console locates scene objects where the main camera shows them.
+    app::Console::addSetup("render", [](app::Console& console, app::App&) {
+        console.setProjector([](World& world, Vec3 point) -> std::optional<Vec3> {
+            const Camera* cam = Camera::main(world);
+            if (!cam) return std::nullopt;
+            return cam->worldToScreenPoint(point);
+        });
+    });
 }
 
 }  // namespace engine::render

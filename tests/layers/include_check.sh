@@ -4,7 +4,8 @@
 #   platform/ includes no game/;
 #   game/ and platform/ include no library header that an engine module wraps;
 #   game/ and platform/ include no engine detail/ header;
-#   only platform/gameservices includes the HTTP library.
+#   only platform/gameservices includes the HTTP library;
+#   the automation console includes nothing of render.
 # Prints every offending include and fails when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -25,6 +26,8 @@ check "engine/ includes an upper layer" "engine" '(platform|game)/'
 check "platform/ includes the game" "platform" 'game/'
 check "game/ or platform/ includes a library an engine module wraps" "game platform" "$libs"
 check "game/ or platform/ includes an engine module's internals" "game platform" 'engine/[a-z]+/detail/'
+# The console sees the scene's camera through the projector the app declares, not render's camera.
+check "the console includes the render module" "engine/app/Console.h engine/app/Console.cpp" 'engine/render/'
 # The HTTP client library stays inside the game-services client.
 check "the HTTP library outside platform/gameservices" \
     "engine game platform/*.cpp $(find platform -mindepth 1 -maxdepth 1 -type d ! -name gameservices)" 'httplib'
