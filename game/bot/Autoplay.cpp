@@ -8,7 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 #include "game/bot/StageLookup.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 
 namespace game::bot {
 
@@ -39,8 +39,7 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
     int retries = 0;
     bool ok = run.startFromMenu(why);
     while (ok && s.levelsCleared < options.levels) {
-        ButtonCanvas* bc = stageOf(app.world());
-        engine::ObjectRef prefab = bc ? bc->currentPrefab.get() : nullptr;
+        engine::ObjectRef prefab = templateInPlay(app.world());
         SubLevelOutcome r = run.playSubLevel();
         run.print(describe(r));
         s.ballsUsed += r.balls;
@@ -68,7 +67,7 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
         s.stuck = true;
         if (!why.empty()) run.print("autoplay: stopped: " + why);
     }
-    s.score = ButtonCanvas::score;
+    s.score = StageState::score;
     s.storedLevelSet = app.stores().secure().getInt("LevelSet", 0);
     run.print(
         fmt::format("autoplay: levels cleared {} of {}, sub-levels cleared {}, lost {}, balls used {}, score "

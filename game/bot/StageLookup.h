@@ -18,6 +18,8 @@ namespace game::bot {
 
 // The stage controller on the object tagged "ButtonCanvas", or nothing.
 ButtonCanvas* stageOf(engine::World& w);
+// The instance of the template the stage built for the sub-level in play, or nothing.
+engine::GameObject* templateInPlay(engine::World& w);
 // The player's cannon: the one the stage knows, else the one on the object tagged "Player".
 CannonController* cannonOf(engine::World& w);
 // The object's own body, or that of the object it is part of.

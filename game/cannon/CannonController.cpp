@@ -11,8 +11,8 @@
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "game/abilities/AbilityShot.h"
-#include "game/obstacles/LaunchDirection.h"
-#include "game/presentation/LocalizationHelper.h"
+#include "game/cannon/LaunchDirection.h"
+#include "game/shared/LocalizationHelper.h"
 #include "platform/ads/RewardedVideo.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
@@ -21,7 +21,7 @@
 #include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
 
 namespace game {
 

@@ -7,10 +7,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
-#include "game/stage/ButtonCanvas.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StageState.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/ClockTamperCheck.h"
 #include "platform/clock/DateTimeBinary.h"
@@ -84,7 +84,7 @@ void DailyReward::setIAPBomb(int v) {
 
 void DailyReward::start() {
     _notificationSound = gameObject().getComponent<engine::audio::AudioSource>();
-    player = ButtonCanvas::player;
+    player = StageState::player;
     GetNextRewardTime();
     FindObjects();
     randomRewardValue = engine::random::range(0, 2);
@@ -151,16 +151,16 @@ engine::GameObject* childNamed(engine::GameObject& parent, const char* name) {
 }  // namespace
 
 void DailyReward::FindObjects() {
-    _buttonCan = world().findObjectOfType<ButtonCanvas>();
+    _buttonCan = {};
+    if (auto* stage = world().findObjectOfType("ButtonCanvas")) _buttonCan = &stage->gameObject();
     if (!_buttonCan) {
         engine::log::error("DailyReward: no ButtonCanvas in the scene");
         return;
     }
     auto viewOf = [this](const char* name) -> engine::ui::AnimatedView* {
-        auto* o = childNamed(_buttonCan->gameObject(), name);
+        auto* o = childNamed(*_buttonCan, name);
         auto* v = o ? o->getComponent<engine::ui::AnimatedView>() : nullptr;
-        if (!v)
-            engine::log::error("DailyReward: no view '{}' under '{}'", name, _buttonCan->gameObject().name());
+        if (!v) engine::log::error("DailyReward: no view '{}' under '{}'", name, _buttonCan->name());
         return v;
     };
     RewardPanel = viewOf("RewardsPanel");
@@ -276,7 +276,7 @@ void DailyReward::VideoForDailyReward() {
 }
 
 void DailyReward::PostRewardedVideo(platform::AdShowResult result) {
-    if (ButtonCanvas::initialized) return;
+    if (StageState::initialized) return;
     switch (result) {
         case platform::AdShowResult::Failed:
         case platform::AdShowResult::Skipped:

@@ -27,8 +27,6 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class DailyReward : public engine::Component {
     TUMBRELIX_COMPONENT(DailyReward)
   public:
@@ -50,7 +48,7 @@ class DailyReward : public engine::Component {
     int randomRewardValue = 0;  // 0 balls, 1 bomb; drawn once at start
     int rndReward = 0;          // balls, 3 to 9, drawn at each opening
     engine::Ref<CannonController> player;
-    engine::Ref<ButtonCanvas> _buttonCan;
+    engine::ObjectRef _buttonCan;  // the stage controller's object, whose views the reward opens
     engine::Ref<engine::ui::AnimatedView> RewardPanel;
     engine::Ref<engine::ui::AnimatedView> postRewardPanel;
     engine::Ref<engine::ui::Button> dailyRewardButton;

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
+#include "game/shared/LocalizationHelper.h"
 #include "platform/clock/Clock.h"
 #include "platform/gameservices/GameServices.h"
 #include "platform/localization/Localization.h"

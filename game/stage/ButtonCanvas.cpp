@@ -14,12 +14,12 @@
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
 #include "game/abilities/AbilityManager.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/BestStars.h"
-#include "game/stage/CounterRanges.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/stage/Stars.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
@@ -29,26 +29,6 @@ namespace game {
 
 using engine::storage::ObscuredInt;
 using engine::storage::stores;
-
-ObscuredInt ButtonCanvas::score = 0;
-engine::Ref<CannonController> ButtonCanvas::player;
-ObscuredInt ButtonCanvas::extraBallsToAdd = 0;
-bool ButtonCanvas::initialized = false;
-bool ButtonCanvas::canStartCountDown = false;
-bool ButtonCanvas::launchApp = false;
-int ButtonCanvas::replayLevel = 0;
-bool ButtonCanvas::playOnStart = false;
-
-void ButtonCanvas::resetStatics() {
-    score = 0;
-    player = {};
-    extraBallsToAdd = 0;
-    initialized = false;
-    canStartCountDown = false;
-    launchApp = false;
-    replayLevel = 0;
-    playOnStart = false;
-}
 
 namespace {
 std::string digits(int v) {
@@ -175,6 +155,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("AddScore", &ButtonCanvas::AddScore);
     t.method("CanStartCountdown", &ButtonCanvas::CanStartCountdown);
     t.method("ShowContinueAd", &ButtonCanvas::ShowContinueAd);
+    t.method("PostAds", static_cast<void (ButtonCanvas::*)(int)>(&ButtonCanvas::PostAds));
     t.method("OpenMenu", &ButtonCanvas::OpenMenu);
     t.method("onCannonSelect", &ButtonCanvas::onCannonSelect);
     t.method("BGColorChange", &ButtonCanvas::BGColorChange);

@@ -10,9 +10,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/LeaderboardManager.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {

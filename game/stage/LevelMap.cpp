@@ -7,9 +7,9 @@
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 #include "engine/ui/Graphic.h"
+#include "game/shared/CounterRanges.h"
 #include "game/stage/BestStars.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/CounterRanges.h"
 #include "game/stage/Stars.h"
 
 namespace game {

@@ -5,7 +5,10 @@
 #   game/ and platform/ include no library header that an engine module wraps;
 #   game/ and platform/ include no engine detail/ header;
 #   only platform/gameservices includes the HTTP library;
-#   the automation console includes nothing of render.
+#   the automation console includes nothing of render;
+#   the folders of game/ include each other in one direction only, with no loop through several;
+#   only the stage's own files, the registration, the pause menu and the bot include the stage
+#   controller's header (the rest reach the stage's state through game/shared/StageState.h).
 # Prints every offending include and fails when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -31,5 +34,44 @@ check "the console includes the render module" "engine/app/Console.h engine/app/
 # The HTTP client library stays inside the game-services client.
 check "the HTTP library outside platform/gameservices" \
     "engine game platform/*.cpp $(find platform -mindepth 1 -maxdepth 1 -type d ! -name gameservices)" 'httplib'
+
+# The arrows between game/'s folders, one "from to" line each, with the files that make them.
+folder_arrows() {
+    grep -rnoE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"game/[A-Za-z_]+/' game/*/ 2>/dev/null |
+        sed -E 's|^game/([A-Za-z_]+)/([^:]*):[0-9]+:.*"game/([A-Za-z_]+)/$|\1 \3 game/\1/\2|' |
+        awk '$1 != $2'
+}
+arrows=$(folder_arrows)
+# A pair of folders that include each other.
+mutual=$(echo "$arrows" | awk 'NF { seen[$1 " " $2] = seen[$1 " " $2] " " $3 }
+    END { for (k in seen) { split(k, p, " "); r = p[2] " " p[1]; if (r in seen && p[1] < p[2])
+        print "  " p[1] " <-> " p[2] ":" seen[k] " /" seen[r] } }')
+if [ -n "$mutual" ]; then
+    echo "two folders of game/ include each other:"
+    echo "$mutual"
+    found=1
+else
+    # A loop through three or more: take away, again and again, every folder that includes none of
+    # those left or that none of those left includes; whatever remains lies on a loop.
+    loop=$(echo "$arrows" | awk 'NF { e[$1 " " $2] = 1; n[$1] = 1; n[$2] = 1 }
+        END { do { gone = 0
+                   for (a in n) { out = 0; in_ = 0
+                       for (k in e) { split(k, p, " ")
+                           if (p[1] == a && (p[2] in n)) out = 1
+                           if (p[2] == a && (p[1] in n)) in_ = 1 }
+                       if (!out || !in_) { delete n[a]; gone = 1 } } } while (gone)
+              for (a in n) printf " %s", a }')
+    if [ -n "$loop" ]; then
+        echo "game/'s folders include each other in a loop through:$loop"
+        found=1
+    fi
+fi
+hub=$(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"game/stage/ButtonCanvas\.h"' game |
+    grep -vE '^game/(stage|presentation|bot)/|^game/Module\.cpp$')
+if [ -n "$hub" ]; then
+    echo "the stage controller's header outside the stage, the pause menu and the bot (use game/shared/StageState.h):"
+    echo "$hub" | sed 's/^/  /'
+    found=1
+fi
 if [ "$found" -ne 0 ]; then exit 1; fi
 echo "include check: every arrow points down ($(find engine platform game -name '*.h' -o -name '*.cpp' | wc -l) files)"
