@@ -9,6 +9,7 @@
 #include "engine/storage/Stores.h"
 #include "game/bot/StageLookup.h"
 #include "game/shared/StageState.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game::bot {
 
@@ -68,7 +69,7 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
         if (!why.empty()) run.print("autoplay: stopped: " + why);
     }
     s.score = StageState::score;
-    s.storedLevelSet = app.stores().secure().getInt("LevelSet", 0);
+    s.storedLevelSet = app.stores().secure().getInt(keys::LevelSet, 0);
     run.print(
         fmt::format("autoplay: levels cleared {} of {}, sub-levels cleared {}, lost {}, balls used {}, score "
                     "{}, stored LevelSet {}",

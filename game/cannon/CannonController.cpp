@@ -22,6 +22,7 @@
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
 #include "game/shared/CounterRanges.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game {
 
@@ -99,17 +100,17 @@ void CannonController::UpdateCannon() {
     // them (a save from a build with more cannons, or changed by hand) would leave a cannon that shows
     // nothing and never fires: it is repaired like one of 0 or less.
     const int count = cannons.empty() ? 0 : int(cannons.size()) - 1;
-    const bool stored = secure.hasKey("SelectedCannon");
-    const int chosen = secure.getInt("SelectedCannon", 0);
+    const bool stored = secure.hasKey(keys::SelectedCannon);
+    const int chosen = secure.getInt(keys::SelectedCannon, 0);
     if (!stored || chosen <= 0 || (count > 0 && chosen > count)) {
         if (stored)
             engine::log::warn(
                 "CannonController: the stored 'SelectedCannon' {} is not a cannon (1 to {}); "
                 "cannon 1 is chosen",
                 chosen, count);
-        secure.setInt("SelectedCannon", 1);
+        secure.setInt(keys::SelectedCannon, 1);
     }
-    int n = secure.getInt("SelectedCannon", 1);
+    int n = secure.getInt(keys::SelectedCannon, 1);
     if (n < 0 || size_t(n) >= cannons.size() || !cannons[size_t(n)]) {
         engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n,
                            cannons.size());
@@ -132,7 +133,7 @@ const T* entry(const std::vector<T>& list, int n, const char* what) {
 }  // namespace
 
 int CannonController::selected() const {
-    return stores().secure().getInt("SelectedCannon", 1);
+    return stores().secure().getInt(keys::SelectedCannon, 1);
 }
 
 void CannonController::MouseInput() {
@@ -310,14 +311,15 @@ void CannonController::HitBoom() {
         engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
     }
     auto& secure = stores().secure();
-    secure.setInt("IAPBomb", counters::kCount.add(secure.getInt("IAPBomb", 0, counters::kCount), -1));
-    engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
+    secure.setInt(keys::IAPBomb, counters::kCount.add(secure.getInt(keys::IAPBomb, 0, counters::kCount), -1));
+    engine::log::debug("{}Bomb", secure.getInt(keys::IAPBomb, 0));
     refreshBombButton();
     startRoutine(HitBoomDelay());
 }
 
 void CannonController::refreshBombButton() {
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
+    if (boomButton)
+        boomButton->interactable = stores().secure().getInt(keys::IAPBomb, 0, counters::kCount) > 0;
 }
 
 engine::Routine CannonController::HitBoomDelay() {

@@ -22,6 +22,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/ads/AdShowResult.h"
 #include "platform/clock/DateTime.h"
 
@@ -43,8 +44,8 @@ class DailyReward : public engine::Component {
     static std::function<void()> quitApplication;
     static void resetStatics();
 
-    std::string nextRewardTimeLabel = "nextRewardTime";
-    static constexpr const char* FirstTimeBonusLabel = "FirstTimeBonus";
+    std::string nextRewardTimeLabel{keys::nextRewardTime.name};
+    static constexpr std::string_view FirstTimeBonusLabel = keys::FirstTimeBonus.name;
     int randomRewardValue = 0;  // 0 balls, 1 bomb; drawn once at start
     int rndReward = 0;          // balls, 3 to 9, drawn at each opening
     engine::Ref<CannonController> player;
