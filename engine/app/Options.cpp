@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/app/Console.h"
 #include "engine/app/QuoteInput.h"
 
 namespace engine::app {
@@ -81,6 +82,7 @@ std::string usage(const std::vector<ExtraOption>& programExtras, const Identity&
         u += fmt::format("  {:<19} {}\n", left, e.help);
     }
     u += "  --help              show this help\n";
+    u += "\nAutomation commands (--script), one a line:\n\n" + Console::helpText();
     return u;
 }
 
