@@ -40,7 +40,8 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
     int retries = 0;
     bool ok = run.startFromMenu(why);
     while (ok && s.levelsCleared < options.levels) {
-        engine::ObjectRef prefab = templateInPlay(app.world());
+        const auto stage = stageView(app.world());
+        const engine::ObjectRef prefab = stage ? stage->currentPrefab : engine::ObjectRef();
         SubLevelOutcome r = run.playSubLevel();
         run.print(describe(r));
         s.ballsUsed += r.balls;

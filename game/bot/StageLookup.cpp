@@ -18,9 +18,11 @@ ButtonCanvas* stageOf(World& w) {
     return o ? o->getComponent<ButtonCanvas>() : nullptr;
 }
 
-GameObject* templateInPlay(World& w) {
+std::optional<StageView> stageView(World& w) {
     ButtonCanvas* bc = stageOf(w);
-    return bc ? bc->currentPrefab.get() : nullptr;
+    if (!bc) return std::nullopt;
+    return StageView{&bc->gameObject(), bc->menuPanel,     bc->winPanel,     bc->losePanel,
+                     bc->retryButton,   bc->currentPrefab, bc->currentLevel, bc->currentsubLevel};
 }
 
 CannonController* cannonOf(World& w) {

@@ -7,8 +7,9 @@
 #   only platform/gameservices includes the HTTP library;
 #   the automation console includes nothing of render;
 #   the folders of game/ include each other in one direction only, with no loop through several;
-#   only the stage's own files, the registration, the pause menu and the bot include the stage
-#   controller's header (the rest reach the stage's state through game/shared/StageState.h).
+#   outside the stage's own folder only the registration, the pause menu's two components and the
+#   bot's one window on the stage include the stage controller's header (the rest reach the stage's
+#   class-wide state through game/shared/StageState.h).
 # Prints every offending include and fails when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -67,9 +68,9 @@ else
     fi
 fi
 hub=$(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"game/stage/ButtonCanvas\.h"' game |
-    grep -vE '^game/(stage|presentation|bot)/|^game/Module\.cpp$')
+    grep -vE '^game/stage/|^game/Module\.cpp$|^game/presentation/Pause[A-Za-z]*\.cpp$|^game/bot/StageLookup\.cpp$')
 if [ -n "$hub" ]; then
-    echo "the stage controller's header outside the stage, the pause menu and the bot (use game/shared/StageState.h):"
+    echo "the stage controller's header outside the stage, the registration, the pause menu and the bot's StageLookup (use game/shared/StageState.h):"
     echo "$hub" | sed 's/^/  /'
     found=1
 fi
