@@ -474,7 +474,11 @@ std::optional<Vec2> Console::locate(const std::string& object, std::string& erro
     }
     if (locator_)
         if (auto at = locator_(object)) return at;
-    std::optional<Vec3> s = projector_ ? projector_(w, o->transform().position()) : std::nullopt;
+    if (!projector_) {
+        error = "this program shows the console no camera to locate '" + object + "' with";
+        return std::nullopt;
+    }
+    std::optional<Vec3> s = projector_(w, o->transform().position());
     if (!s) {
         error = "no camera tagged \"MainCamera\" to locate '" + object + "' with";
         return std::nullopt;

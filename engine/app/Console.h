@@ -37,7 +37,8 @@ class Console {
     using Locator = std::function<std::optional<Vec2>(const std::string& object)>;
     // Where the world's main camera shows a world point: x and y in pixels with the origin bottom
     // left, z the depth in front of the camera (not above 0 behind it); nothing when the world has
-    // no main camera. The module that draws the scene supplies it.
+    // no main camera. The program gives it (render::Camera::worldToScreenPointOnMain); without one
+    // locate finds only interface objects.
     using Projector = std::function<std::optional<Vec3>(World& world, Vec3 point)>;
 
     // What a module adds to every console made from then on (its commands, and what they need of

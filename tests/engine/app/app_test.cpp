@@ -80,6 +80,8 @@ class Runner : public ::testing::Test {
         app = std::make_unique<app::App>(o);
         ASSERT_EQ(app->start("console"), 0);
         app->console().setOutput([this](const std::string& s) { out.push_back(s); });
+        // As the program's main gives it: locate sees the scene through the main camera.
+        app->console().setProjector(render::Camera::worldToScreenPointOnMain);
     }
     void TearDown() override {
         app.reset();
