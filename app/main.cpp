@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << app::usage(extras, options.identity);
+        app::printAtOnce(app::usage(extras, options.identity));
         return 0;
     }
     // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.

@@ -1,7 +1,11 @@
 #include "engine/app/Options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <iostream>
 
 #include <fmt/format.h>
 
@@ -84,6 +88,16 @@ std::string usage(const std::vector<ExtraOption>& programExtras, const Identity&
     u += "  --help              show this help\n";
     u += "\nAutomation commands (--script), one a line:\n\n" + Console::helpText();
     return u;
+}
+
+void printAtOnce(const std::string& text) {
+    std::cout.flush();
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
 }
 
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& programExtras,
