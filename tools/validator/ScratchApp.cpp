@@ -14,13 +14,13 @@
 #include "game/services/DailyReward.h"
 #include "game/services/LeaderboardManager.h"
 #include "game/services/SocialManager.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 
 namespace tools {
 
 using engine::World;
-using game::ButtonCanvas;
 using game::CannonController;
+using game::StageState;
 
 namespace {
 
@@ -37,7 +37,7 @@ std::filesystem::path scratchRoot() {
 // handle kept from the last world can name an object of this one (slots are numbered afresh), and a
 // leaderboard manager that takes itself for a copy leaves the game services unstarted.
 void resetClassState() {
-    ButtonCanvas::resetStatics();
+    StageState::resetStatics();
     CannonController::resetStatics();
     game::LeaderboardManager::resetStatics();
     game::SocialManager::resetStatics();
