@@ -9,7 +9,7 @@
 #include "engine/app/RunTape.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 
 namespace game {
 
@@ -44,7 +44,7 @@ void registerRunDigest() {
                 const float pose[] = {p.x, p.y, p.z, q.w, q.x, q.y, q.z};
                 d.add(name, pose, sizeof pose);
             }
-            const int32_t score = ButtonCanvas::score;
+            const int32_t score = StageState::score;
             d.add("score", &score, sizeof score);
         });
     });
