@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ class Routes {
     void showPlayer(const Request& req, Response& res);
     void renamePlayer(const Request& req, Response& res);
     void postScore(const Request& req, Response& res);
+    // A post whose fields passed every check that needs no Redis: the rest in one exchange.
+    void postChecked(const std::string& board, const std::string& tokenHash, const std::string& playerId,
+                     std::int64_t score, Response& res);
     void showTop(const Request& req, Response& res);
     void showStanding(const Request& req, Response& res);
 
