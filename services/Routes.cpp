@@ -128,6 +128,11 @@ void rateLimited(Response& res, double retryAfterSeconds) {
 }  // namespace
 
 void Routes::handle(Request& req, Response& res) {
+    route(req, res);
+    crossOrigin_.addHeaders(req, res);
+}
+
+void Routes::route(Request& req, Response& res) {
     static const std::vector<Endpoint> endpoints = {
         {{"v1", "health"}, "GET", &Routes::health},
         {{"v1", "players"}, "POST", &Routes::signUp},
@@ -150,6 +155,7 @@ void Routes::handle(Request& req, Response& res) {
         if (endpoint.method == "GET") allowed += ", HEAD";
     }
     if (allowed.empty()) return sendError(res, 404, "not_found", "no such endpoint");
+    if (crossOrigin_.answerPreflight(req, allowed, res)) return;
     res.setHeader("Allow", allowed);
     sendError(res, 405, "method_not_allowed", "this endpoint takes " + allowed);
 }
