@@ -6,6 +6,7 @@
 #include "services/Routes.h"
 #include "services/Store.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <boost/asio/executor_work_guard.hpp>
@@ -55,6 +56,16 @@ void raiseDescriptorLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
+// container's CPU set), and threads sized to the machine would only take turns on them.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Accepts for as long as the listener is open, dealing the connections out to the network threads in
@@ -174,7 +185,7 @@ int serve(const Settings& settings) {
     // requests, each blocked on its Redis round trips meanwhile. A connection holds a worker only
     // while one of its requests is being worked on. The network threads get half the cores: with a
     // quarter, they were busy all the time while reads from replicas still had room.
-    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
+    const int ioThreads = static_cast<int>(std::clamp(usableCores() / 2, 1u, 8u));
     std::vector<std::unique_ptr<net::io_context>> loops;
     loops.reserve(static_cast<std::size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
