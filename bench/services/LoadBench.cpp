@@ -1,7 +1,9 @@
 // Drives a running tumbrelix-services with many keep-alive clients at once: first score posts, then
 // leaderboard reads (top 10 and a player's own standing, in turn), each phase bounded in time and in
-// requests, and prints the rate and latency percentiles of each.
+// requests, and prints the rate and latency percentiles of each. --phase runs one of them alone
+// (each client's player has a score first, so that his standing reads what it would after posts).
 //   services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests 1000000]
+//                 [--phase posts|reads|both]
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,7 @@ struct Options {
     int clients = 64;
     double seconds = 5;
     long maxRequests = 1'000'000;
+    std::string phase = "both";
 };
 
 struct Player {
@@ -124,10 +127,13 @@ bool parse(int argc, char** argv, Options& options) {
             options.seconds = std::atof(value);
         else if (option == "--max-requests")
             options.maxRequests = std::atol(value);
+        else if (option == "--phase")
+            options.phase = value;
         else
             return false;
     }
-    return options.port > 0 && options.clients > 0 && options.seconds > 0 && options.maxRequests > 0;
+    return options.port > 0 && options.clients > 0 && options.seconds > 0 && options.maxRequests > 0 &&
+           (options.phase == "posts" || options.phase == "reads" || options.phase == "both");
 }
 
 }  // namespace
@@ -136,10 +142,12 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(
-            "usage: services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests N]\n",
+            "usage: services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests N] "
+            "[--phase posts|reads|both]\n",
             stderr);
         return 2;
     }
+    const std::string scores = "/v1/boards/Top%20Score/scores";
     std::vector<Player> players;
     httplib::Client setup = connect(options);
     for (int c = 0; c < options.clients; ++c) {
@@ -151,24 +159,31 @@ int main(int argc, char** argv) {
         }
         auto body = nlohmann::json::parse(res->body, nullptr, false);
         players.push_back({body.value("playerId", ""), body.value("token", "")});
+        if (options.phase == "reads" &&
+            !checked(setup.Post(scores, {{"Authorization", "Bearer " + players.back().token}},
+                                nlohmann::json{{"playerId", players.back().id}, {"score", 1000}}.dump(),
+                                "application/json"),
+                     "first post"))
+            return 1;
     }
 
-    const std::string scores = "/v1/boards/Top%20Score/scores";
-    const PhaseResult posts =
-        runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
+    PhaseResult posts, reads;
+    if (options.phase != "reads") {
+        posts = runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
             const httplib::Headers headers{{"Authorization", "Bearer " + p.token}};
             const std::string body = nlohmann::json{{"playerId", p.id}, {"score", 1000 + i}}.dump();
             auto res = client.Post(scores, headers, body, "application/json");
             return checked(res, "post");
         });
-    report("posts", posts, options.clients);
+        report("posts", posts, options.clients);
+    }
+    if (options.phase == "posts") return posts.failures == 0 ? 0 : 1;
 
-    const PhaseResult reads =
-        runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
-            auto res = (i % 2 == 0) ? client.Get("/v1/boards/Top%20Score/top?limit=10")
-                                    : client.Get("/v1/boards/Top%20Score/players/" + p.id + "?neighbours=2");
-            return checked(res, "read");
-        });
+    reads = runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
+        auto res = (i % 2 == 0) ? client.Get("/v1/boards/Top%20Score/top?limit=10")
+                                : client.Get("/v1/boards/Top%20Score/players/" + p.id + "?neighbours=2");
+        return checked(res, "read");
+    });
     report("reads", reads, options.clients);
     return posts.failures == 0 && reads.failures == 0 ? 0 : 1;
 }

@@ -91,6 +91,7 @@ void phase(const char* name, const Options& options, const std::vector<int>& por
     for (int c = 0; c < options.clients; ++c)
         threads.emplace_back([&, c] {
             std::vector<std::unique_ptr<RedisConnection>> redis;
+            redis.reserve(ports.size());
             for (int port : ports) redis.push_back(open(port));
             ++ready;
             while (!go) std::this_thread::yield();
@@ -131,9 +132,11 @@ int main(int argc, char** argv) {
     for (int c = 0; c < options.clients; ++c) {
         players.push_back(newCredentials());
         const Credentials& p = players.back();
+        // A score, too: a standing read reads what it would after posts.
         auto made = setup->pipeline({{"HSET", "player:" + p.playerId, "name", "Raw " + std::to_string(c)},
-                                     {"SET", "token:" + p.tokenHash, p.playerId}});
-        if (!made || (*made)[0].isError() || (*made)[1].isError()) {
+                                     {"SET", "token:" + p.tokenHash, p.playerId},
+                                     {"ZADD", "board:Top Score", "1000", p.playerId}});
+        if (!made || (*made)[0].isError() || (*made)[1].isError() || (*made)[2].isError()) {
             std::fputs("services_raw_redis: Redis refused a player\n", stderr);
             return 1;
         }
