@@ -25,7 +25,7 @@ class GroupCommit {
     // replicas 0: no WAIT, the group only shares the exchange. At most `lanes` groups are in flight
     // at once, each on a connection of its own: one group fills while another waits on the disk or
     // the replicas.
-    GroupCommit(Exchange exchange, int replicas, int timeoutMs, int lanes = 4);
+    GroupCommit(Exchange exchange, int replicas, int timeoutMs, int lanes = 8);
 
     // This change's replies, then the WAIT's (when there is one), from the group it went out in;
     // absent when the exchange failed. Blocks until then; the calling thread may carry other

@@ -183,9 +183,10 @@ int serve(const Settings& settings) {
 
     // Some threads wait on the sockets and do the HTTP; the workers, more of them than cores, work on
     // requests, each blocked on its Redis round trips meanwhile. A connection holds a worker only
-    // while one of its requests is being worked on. The network threads get half the cores: with a
-    // quarter, they were busy all the time while reads from replicas still had room.
-    const int ioThreads = static_cast<int>(std::clamp(usableCores() / 2, 1u, 8u));
+    // while one of its requests is being worked on. A network thread for each core (at most 8): the
+    // workers spend their time blocked on Redis, and on a few cores (the server pinned to them) half
+    // as many network threads as cores left one thread doing all the HTTP while the others idled.
+    const int ioThreads = static_cast<int>(std::clamp(usableCores(), 1u, 8u));
     std::vector<std::unique_ptr<net::io_context>> loops;
     loops.reserve(static_cast<std::size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) loops.push_back(std::make_unique<net::io_context>(1));

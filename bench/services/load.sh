@@ -11,7 +11,7 @@
 # The machine is shared: each kind of process has cores of its own (taskset), so that a loader never
 # takes a turn from a Redis or the server. REDIS_CPUS (one core for each Redis), SERVER_CPUS and
 # LOAD_CPUS (loaders and raw clients) are taskset lists; by default they split the cores this
-# script may use: three for Redis, a third of the rest for the server, the others for the loaders.
+# script may use: three for Redis, half the rest for the server, the others for the loaders.
 # LOADERS client processes share the clients (one tops out near 25,000 requests/s). After the last
 # setting, services_slow_clients times health checks while IDLE idle and SLOW slow connections stay
 # open (SLOW_CLIENTS=0 skips it). KEEP=1 keeps the temporary folders and their logs.
@@ -40,7 +40,7 @@ mapfile -t cores < <(python3 -c 'import os; print("\n".join(str(c) for c in sort
 [ "${#cores[@]}" -ge 6 ] || { echo "load.sh: needs 6 cores or more, has ${#cores[@]}" >&2; exit 1; }
 join() { local IFS=,; echo "$*"; }
 rest=$(( ${#cores[@]} - 3 ))
-server_count=$(( rest / 3 > 1 ? rest / 3 : 2 ))
+server_count=$(( rest / 2 > 1 ? rest / 2 : 2 ))
 redis_cpus=(${REDIS_CPUS:+${REDIS_CPUS//,/ }})
 [ "${#redis_cpus[@]}" -gt 0 ] || redis_cpus=("${cores[@]:0:3}")
 server_cpus=${SERVER_CPUS:-$(join "${cores[@]:3:$server_count}")}
