@@ -7,11 +7,18 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,20 +57,86 @@ httplib::Client connect(const Options& options) {
     return client;
 }
 
-// Each client thread runs `request` until the time or the shared request budget is spent.
+// A keep-alive HTTP/1.1 client that sends bytes made beforehand and reads the answer by its
+// Content-Length: no more work on this side than a plain Redis client does for the same request,
+// so that the loaders, on the cores the raw clients take in their turn, measure the server and not
+// themselves (the HTTP library took several times a Redis client's CPU per request).
+class WireClient {
+  public:
+    // host: an IPv4 address (or localhost).
+    WireClient(const std::string& host, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (host != "localhost") ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~WireClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WireClient(const WireClient&) = delete;
+    WireClient& operator=(const WireClient&) = delete;
+
+    // The answer's status (0 when the connection failed); its body in body().
+    int exchange(const std::string& request) {
+        if (fd_ < 0 ||
+            ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return 0;
+        std::size_t headerEnd = 0;
+        while ((headerEnd = in_.find("\r\n\r\n")) == std::string::npos)
+            if (!fill()) return 0;
+        const int status = headerEnd > 12 ? std::atoi(in_.c_str() + 9) : 0;
+        std::size_t length = 0;
+        if (const auto at = in_.find("Content-Length: "); at != std::string::npos && at < headerEnd)
+            length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
+        const std::size_t end = headerEnd + 4 + length;
+        while (in_.size() < end)
+            if (!fill()) return 0;
+        body_.assign(in_, headerEnd + 4, length);
+        in_.erase(0, end);
+        return status;
+    }
+    const std::string& body() const { return body_; }
+
+  private:
+    bool fill() {
+        char buffer[16384];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string in_, body_;
+};
+
+// Each client thread connects, then runs `request` until the time or the shared request budget is
+// spent; the clock starts once every client is connected.
 template <class Request>
 PhaseResult runPhase(const Options& options, const std::vector<Player>& players, Request request) {
     std::atomic<long> budget = options.maxRequests;
     std::vector<PhaseResult> perClient(options.clients);
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration<double>(options.seconds);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start;
     std::vector<std::thread> threads;
     threads.reserve(options.clients);
     for (int c = 0; c < options.clients; ++c) {
         threads.emplace_back([&, c] {
-            httplib::Client client = connect(options);
+            WireClient client(options.host, options.port);
             PhaseResult& mine = perClient[c];
             mine.latenciesMs.reserve(100'000);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            const auto deadline = start + std::chrono::duration<double>(options.seconds);
             for (long i = 0; Clock::now() < deadline && budget.fetch_sub(1) > 0; ++i) {
                 const auto sent = Clock::now();
                 const bool ok = request(client, players[c], i);
@@ -74,6 +147,9 @@ PhaseResult runPhase(const Options& options, const std::vector<Player>& players,
             }
         });
     }
+    while (ready < options.clients) std::this_thread::yield();
+    start = Clock::now();
+    go = true;
     for (std::thread& t : threads) t.join();
     PhaseResult total;
     total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -102,6 +178,14 @@ void report(const char* name, const PhaseResult& r, int clients) {
 }
 
 // Says why the first few failed requests failed; the count is in the report.
+bool checked(int status, const WireClient& client, const char* what) {
+    static std::atomic<int> told = 0;
+    if (status == 200) return true;
+    if (told.fetch_add(1) < 5)
+        std::fprintf(stderr, "services_load: a %s failed: %d %s\n", what, status, client.body().c_str());
+    return false;
+}
+
 bool checked(const httplib::Result& res, const char* what) {
     static std::atomic<int> told = 0;
     if (res && res->status == 200) return true;
@@ -169,20 +253,27 @@ int main(int argc, char** argv) {
 
     PhaseResult posts, reads;
     if (options.phase != "reads") {
-        posts = runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
-            const httplib::Headers headers{{"Authorization", "Bearer " + p.token}};
-            const std::string body = nlohmann::json{{"playerId", p.id}, {"score", 1000 + i}}.dump();
-            auto res = client.Post(scores, headers, body, "application/json");
-            return checked(res, "post");
+        posts = runPhase(options, players, [&](WireClient& client, const Player& p, long i) {
+            const std::string body =
+                R"({"playerId":")" + p.id + R"(","score":)" + std::to_string(1000 + i) + "}";
+            const std::string request =
+                "POST " + scores + " HTTP/1.1\r\nHost: " + options.host + "\r\nAuthorization: Bearer " +
+                p.token +
+                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
+            return checked(client.exchange(request), client, "post");
         });
         report("posts", posts, options.clients);
     }
     if (options.phase == "posts") return posts.failures == 0 ? 0 : 1;
 
-    reads = runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
-        auto res = (i % 2 == 0) ? client.Get("/v1/boards/Top%20Score/top?limit=10")
-                                : client.Get("/v1/boards/Top%20Score/players/" + p.id + "?neighbours=2");
-        return checked(res, "read");
+    const std::string top =
+        "GET /v1/boards/Top%20Score/top?limit=10 HTTP/1.1\r\nHost: " + options.host + "\r\n\r\n";
+    reads = runPhase(options, players, [&](WireClient& client, const Player& p, long i) {
+        if (i % 2 == 0) return checked(client.exchange(top), client, "read");
+        const std::string standing = "GET /v1/boards/Top%20Score/players/" + p.id +
+                                     "?neighbours=2 HTTP/1.1\r\nHost: " + options.host + "\r\n\r\n";
+        return checked(client.exchange(standing), client, "read");
     });
     report("reads", reads, options.clients);
     return posts.failures == 0 && reads.failures == 0 ? 0 : 1;
