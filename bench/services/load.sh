@@ -12,7 +12,7 @@
 # takes a turn from a Redis or the server. REDIS_CPUS (one core for each Redis), SERVER_CPUS and
 # LOAD_CPUS (loaders and raw clients) are taskset lists; by default they split the cores this
 # script may use: three for Redis, half the rest for the server, the others for the loaders.
-# LOADERS client processes share the clients (one tops out near 25,000 requests/s). After the last
+# LOADERS client processes share the clients. After the last
 # setting, services_slow_clients times health checks while IDLE idle and SLOW slow connections stay
 # open (SLOW_CLIENTS=0 skips it). KEEP=1 keeps the temporary folders and their logs.
 #   bench/services/load.sh [BUILD_DIR]     (default build/release)
