@@ -9,13 +9,13 @@
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 
 namespace tools {
 
 using engine::World;
-using game::ButtonCanvas;
 using game::CannonController;
+using game::StageState;
 
 namespace {
 
@@ -40,7 +40,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    ButtonCanvas::resetStatics();
+    StageState::resetStatics();
     CannonController::resetStatics();
     engine::app::Options o = base;
     o.headless = true;
@@ -57,7 +57,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
 
 ScratchApp::~ScratchApp() {
     app_.reset();
-    ButtonCanvas::resetStatics();
+    StageState::resetStatics();
     CannonController::resetStatics();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -11,8 +11,8 @@
 #include "game/bot/Player.h"
 #include "game/bot/StageLookup.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/stage/Stars.h"
 #include "tools/validator/ScratchApp.h"
 
