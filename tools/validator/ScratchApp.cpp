@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -56,9 +57,15 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
 }
 
 ScratchApp::~ScratchApp() {
-    app_.reset();
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    if (leaveToExit_) {
+        // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
+        static auto* leftForExit = new std::vector<std::unique_ptr<engine::app::App>>();
+        leftForExit->push_back(std::move(app_));
+    } else {
+        app_.reset();
+        ButtonCanvas::resetStatics();
+        CannonController::resetStatics();
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
