@@ -11,6 +11,7 @@
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
 #include "game/stage/ButtonCanvas.h"
+#include "tools/validator/BlankStores.h"
 
 namespace tools {
 
@@ -50,10 +51,12 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.script.clear();
     o.screenshot.clear();
     o.frames = -1;
+    const std::string scene = base.scene.empty() ? "game" : base.scene;
+    BlankStores::copyInto(engine::app::App::storeFolder(dir_, scene, "game"));
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
         [](World& w) { engine::audio::Engine::of(w, engine::audio::Engine::openBackend(false)); });
-    started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
+    started_ = app_->start(scene) == 0;
 }
 
 ScratchApp::~ScratchApp() {

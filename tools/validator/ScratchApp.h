@@ -1,5 +1,5 @@
 // A fresh app on the game scene in a data folder of its own, removed afterwards: every run of the
-// validator starts from a first launch.
+// validator starts from a first launch (its stores copied from the blank ones, when there are).
 #pragma once
 
 #include <cstdint>
