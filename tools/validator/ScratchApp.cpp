@@ -62,7 +62,8 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
 ScratchApp::~ScratchApp() {
     if (leaveToExit_) {
         // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
-        static auto* leftForExit = new std::vector<std::unique_ptr<engine::app::App>>();
+        using Kept = std::vector<std::unique_ptr<engine::app::App>>;
+        static Kept* const leftForExit = std::make_unique<Kept>().release();
         leftForExit->push_back(std::move(app_));
     } else {
         app_.reset();

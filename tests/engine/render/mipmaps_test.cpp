@@ -37,7 +37,8 @@ TEST(Mipmaps, EachLevelHalvesTheSizeAndAveragesItsBlock) {
 TEST(Mipmaps, EveryPixelIsTheRoundedMeanOfItsBlockOnAnySize) {
     uint32_t state = 12345u;
     auto next = [&] { return uint8_t((state = state * 1103515245u + 12345u) >> 16); };
-    for (auto [w, h] : {std::pair{2, 2}, {3, 3}, {6, 4}, {9, 5}, {1, 5}, {6, 1}, {17, 2}}) {
+    for (auto size : {std::pair{2, 2}, {3, 3}, {6, 4}, {9, 5}, {1, 5}, {6, 1}, {17, 2}}) {
+        const int w = size.first, h = size.second;
         Image img(w, h, 0u);
         for (uint8_t& b : img.rgba) b = next();
         Image half = halfSize(img);
