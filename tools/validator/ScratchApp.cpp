@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "game/services/LeaderboardManager.h"
 #include "game/services/SocialManager.h"
 #include "game/shared/StageState.h"
+#include "tools/validator/BlankStores.h"
 
 namespace tools {
 
@@ -68,15 +70,24 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.record.clear();  // each run keeps its own recording (TemplateRun)
     o.replay.clear();
     o.frames = -1;
+    const std::string scene = base.scene.empty() ? "game" : base.scene;
+    BlankStores::copyInto(engine::app::App::storeFolder(dir_, scene, "game"));
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
         [](World& w) { engine::audio::Engine::of(w, engine::audio::Engine::openBackend(false)); });
-    started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
+    started_ = app_->start(scene) == 0;
 }
 
 ScratchApp::~ScratchApp() {
-    app_.reset();
-    resetClassState();
+    if (leaveToExit_) {
+        // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
+        using Kept = std::vector<std::unique_ptr<engine::app::App>>;
+        static Kept* const leftForExit = std::make_unique<Kept>().release();
+        leftForExit->push_back(std::move(app_));
+    } else {
+        app_.reset();
+        resetClassState();
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
