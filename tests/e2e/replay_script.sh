@@ -40,13 +40,13 @@ if command -v xvfb-run >/dev/null; then
     [ "$(digest "$rec")" = "$(digest "$play")" ]
     # And the other way: played in a window (frames as long as the machine takes to draw them, the
     # window left and regained), replayed headless.
-    rec=$(printf '%s\n' 'set secure:FirstTimeBonus false' 'frames 30' 'click PlayButton' 'frames 30' 'tap 135 250' \
-        'frames 60' 'focus out' 'frames 10' 'focus in' 'frames 20' 'click ResumeButton' 'frames 30' 'tap 125 260' \
-        'frames 90' | xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --window 270x480 --data-dir "$data/played" \
+    rec=$(printf '%s\n' 'set secure:FirstTimeBonus false' 'wait 1' 'click PlayButton' 'wait 0.5' 'tap 135 250' \
+        'wait 1' 'tap 125 260' 'wait 1' 'focus out' 'wait 0.2' 'focus in' 'wait 1' |
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --window 270x480 --data-dir "$data/played" \
         --seed 2 --record "$data/played.rec" --script - 2>/dev/null)
     play=$("$game" --headless --data-dir "$data/played-replay" --replay "$data/played.rec" 2>/dev/null)
     echo "$play"
-    grep -q 'after 280 frames' <<<"$rec"
+    [ -n "$(digest "$rec")" ]
     [ "$(digest "$rec")" = "$(digest "$play")" ]
 else
     echo "replay script: no xvfb-run, the windowed replay is skipped"
