@@ -165,6 +165,13 @@ class ButtonCanvas : public engine::Component {
     int subLevelStartScore_ = 0, levelStartScore_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last
+    // What the texts show now, so that they are made again only when one of these changes.
+    struct ShownTexts {
+        int score = -1, level = -1, best = -1, levelReached = -1;
+        std::string language;
+        bool operator==(const ShownTexts&) const = default;
+    };
+    ShownTexts shownTexts_;
 };
 
 }  // namespace game

@@ -13,6 +13,7 @@
 #include "game/presentation/LocalizationHelper.h"
 #include "game/services/LeaderboardManager.h"
 #include "game/stage/CounterRanges.h"
+#include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {
@@ -47,16 +48,20 @@ void ButtonCanvas::ShowLeaderboardUI() {
 
 void ButtonCanvas::TextUpdate() {
     auto& secure = stores().secure();
+    PostBestScore();
+    const ShownTexts now{int(score), int(currentLevel), secure.getInt("BestScore", 0, counters::kCount),
+                         secure.getInt("LevelSet", 0), platform::Localization::instance().language()};
+    if (now == shownTexts_) return;
+    shownTexts_ = now;
     if (scoreText) scoreText->text = std::to_string(score);
     if (levelFrom) levelFrom->text = std::to_string(currentLevel);
     if (levelTo) levelTo->text = std::to_string(counters::kLevel.add(currentLevel, 1));
-    PostBestScore();
     if (bestScoreText)
-        bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
-            "Best Score", "score", std::to_string(secure.getInt("BestScore", 0, counters::kCount)));
+        bestScoreText->text =
+            LocalizationHelper::LocalizeParameterizedString("Best Score", "score", std::to_string(now.best));
     if (levelNoText)
-        levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
-            "LEVEL", "level", std::to_string(secure.getInt("LevelSet", 0)));
+        levelNoText->text = LocalizationHelper::LocalizeParameterizedString("LEVEL", "level",
+                                                                            std::to_string(now.levelReached));
     if (levelNoLoseText)
         levelNoLoseText->text =
             LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", std::to_string(currentLevel));

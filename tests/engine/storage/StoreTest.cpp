@@ -114,6 +114,38 @@ TEST(Stores, AKilledProcessLosesNoSetThatHadReturned) {
     EXPECT_LE(s.secure().getInt("last", -1), last + 1);
 }
 
+// After a level is won the copy is made on the stores' own thread while the game goes on setting values;
+// a store damaged later is put back with every value set before the copy was asked for.
+TEST(Stores, ACopyAskedForIsMadeWhileSetsGoOnAndPutsBackEverythingBeforeIt) {
+    TempDir dir;
+    {
+        Stores s(dir.path());
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(s.plain().setInt(fmt::format("p{}", i), i));
+            ASSERT_TRUE(s.secure().setInt(fmt::format("s{}", i), -i));
+        }
+        s.keepLastGoodCopySoon();
+        for (int i = 0; i < 200; ++i) {  // alongside the copy
+            ASSERT_TRUE(s.plain().setInt("later", i));
+            ASSERT_TRUE(s.secure().setInt("later", i));
+            ASSERT_EQ(s.secure().getInt("s3", 0), -3);
+        }
+        s.waitForCopies();
+        EXPECT_TRUE(fs::exists(s.plain().lastGoodCopyPath()));
+        EXPECT_TRUE(fs::exists(s.secure().lastGoodCopyPath()));
+        s.keepLastGoodCopySoon();  // asked again just before closing: the closing waits for it
+    }
+    writeBytes(dir / "prefs.db", "damaged" + std::string(4096, 'x'));
+    writeBytes(dir / "secure.db", "damaged" + std::string(4096, 'x'));
+    LogCapture log;
+    Stores s(dir.path());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(s.plain().getInt(fmt::format("p{}", i), -100), i);
+        EXPECT_EQ(s.secure().getInt(fmt::format("s{}", i), -100), -i);
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning, {"last good copy"}), 2) << log.all();
+}
+
 struct DamageCase {
     const char* file;
     const char* how;  // "garbage" or "shape"
