@@ -161,10 +161,16 @@ void GameServices::deliver() {
 
 void GameServices::drain() {
     if (!initialized_) return;
-    std::unique_lock lock(worker_->mutex);
-    worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
-    lock.unlock();
-    deliver();
+    // A read held back for a report is under way too: each round's answers let it go.
+    bool held = false;
+    do {
+        std::unique_lock lock(worker_->mutex);
+        worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
+        lock.unlock();
+        deliver();
+        held = !readsAfterReport_.empty();
+        sendForHeldReads();
+    } while (held);
 }
 
 int GameServices::subscribe(LoginHandler handler) {
@@ -288,6 +294,19 @@ void GameServices::reportScore(const std::string& board, int64_t score, ReportCa
     if (done) pending_->callbacks.push_back(std::move(done));
 }
 
+// A report waits for a sign-in under way: sending it beside one would sign up a second player.
+bool GameServices::canSendPending() const {
+    return !reportInFlight_ && !signInInFlight_;
+}
+
+void GameServices::sendForHeldReads() {
+    if (pending_ && pending_->urgent && canSendPending()) sendPending();
+    if (pending_ || readsAfterReport_.empty()) return;
+    auto reads = std::move(readsAfterReport_);
+    readsAfterReport_.clear();
+    for (auto& read : reads) read();
+}
+
 void GameServices::sendPending() {
     Pending p = std::move(*pending_);
     pending_.reset();
@@ -342,6 +361,19 @@ void GameServices::sendUnposted(double at) {
 
 void GameServices::readBoard(const std::string& board, int limit, PageCallback done) {
     if (!initialized_) initialize();
+    // A board read after a report must show it: a report still held back (for quiet, or behind a
+    // sign-in under way) goes first, and the read follows it on the worker.
+    if (pending_) {
+        if (canSendPending()) {
+            sendPending();
+        } else {
+            pending_->urgent = true;
+            readsAfterReport_.push_back([this, board, limit, done = std::move(done)]() mutable {
+                readBoard(board, limit, std::move(done));
+            });
+            return;
+        }
+    }
     const std::string backend = backendBoard(board);
     PlayerAccount acc = account::load();
     post([this, w = worker_.get(), backend, limit, acc, done = std::move(done)]() mutable {
@@ -403,10 +435,11 @@ void GameServices::frameEnd() {
     const double t = now();
     // Without a server a report costs a local write only: nothing to coalesce.
     const double quiet = hasServer_ ? config_.coalesceSeconds : 0.0;
-    // A report waits for a sign-in under way: sending it beside one would sign up a second player.
-    if (pending_ && !reportInFlight_ && !signInInFlight_ &&
-        (t - pending_->lastAt >= quiet || t - pending_->firstAt >= config_.maxWaitSeconds))
+    if (pending_ && canSendPending() &&
+        (pending_->urgent || t - pending_->lastAt >= quiet ||
+         t - pending_->firstAt >= config_.maxWaitSeconds))
         sendPending();
+    sendForHeldReads();
     if (hasServer_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 &&
         t >= nextRetryAt_) {
         nextRetryAt_ = 0;
