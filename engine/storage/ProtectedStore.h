@@ -100,6 +100,10 @@ class ProtectedStore {
     // values.
     bool keepLastGoodCopy(bool moreWritesFollow = true);
 
+    // Moves with every change made to the store, by any caller (a set of the value already held is no
+    // change). One atomic read: what shows stored values each frame reads them again only when it moved.
+    uint64_t changes() const { return writes_.load(std::memory_order_relaxed); }
+
     bool savesToDisk() const { return db_.onDisk(); }
     const std::filesystem::path& path() const { return path_; }
     const std::filesystem::path& lastGoodCopyPath() const { return copy_.path(); }

@@ -7,6 +7,7 @@
 // outlives the instance and survives a reload of the scene.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,7 @@ class ButtonCanvas : public engine::Component {
     void LevelUp();
     void SetIAPBalls();
     void TextUpdate();
-    void PostBestScore();
+    void PostBestScore(int best);
     void SubLevelsUpdate();
     void BossBannerUpdate();
     void ShowRatePopup();
@@ -165,6 +166,9 @@ class ButtonCanvas : public engine::Component {
     int subLevelStartScore_ = 0, levelStartScore_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last
+    // The protected store's change count when the texts last read it; they read it again when it moves.
+    uint64_t storeChangesSeen_ = UINT64_MAX;
+    int storedBest_ = 0, storedLevel_ = 0;
     // What the texts show now, so that they are made again only when one of these changes.
     struct ShownTexts {
         int score = -1, level = -1, best = -1, levelReached = -1;

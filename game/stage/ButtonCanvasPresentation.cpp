@@ -35,8 +35,7 @@ void ButtonCanvas::OpenMenu(int i) {
 
 // The best score rises with the score, so this may post on many frames in a row; the game
 // services coalesce those reports into one request.
-void ButtonCanvas::PostBestScore() {
-    const int best = stores().secure().getInt("BestScore", 0, counters::kCount);
+void ButtonCanvas::PostBestScore(int best) {
     if (lastScore < best && LeaderboardManager::leaderboardInstance)
         LeaderboardManager::leaderboardInstance->PostScore(best);
     lastScore = best;
@@ -47,10 +46,16 @@ void ButtonCanvas::ShowLeaderboardUI() {
 }
 
 void ButtonCanvas::TextUpdate() {
+    // The stored values are read again only when the store has changed, whoever changed it.
     auto& secure = stores().secure();
-    PostBestScore();
-    const ShownTexts now{int(score), int(currentLevel), secure.getInt("BestScore", 0, counters::kCount),
-                         secure.getInt("LevelSet", 0), platform::Localization::instance().language()};
+    if (const uint64_t changes = secure.changes(); changes != storeChangesSeen_) {
+        storeChangesSeen_ = changes;
+        storedBest_ = secure.getInt("BestScore", 0, counters::kCount);
+        storedLevel_ = secure.getInt("LevelSet", 0);
+    }
+    PostBestScore(storedBest_);
+    const ShownTexts now{int(score), int(currentLevel), storedBest_, storedLevel_,
+                         platform::Localization::instance().language()};
     if (now == shownTexts_) return;
     shownTexts_ = now;
     if (scoreText) scoreText->text = std::to_string(score);
