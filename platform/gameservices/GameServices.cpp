@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <random>
 
@@ -43,7 +44,14 @@ GameServices& GameServices::of(engine::World& world) {
 // stuck request behind, the thread still has everything it touches until it ends.
 struct GameServices::Worker {
     std::unique_ptr<ServicesApi> api;
-    std::unique_ptr<LocalBoard> local;
+    std::filesystem::path dataDir;  // where the local board's file is
+
+    // The local board, opened by the worker when first needed: its file costs the game's thread
+    // nothing, and a run that never reports or reads a score leaves none.
+    LocalBoard& local() {
+        if (!localBoard) localBoard = std::make_unique<LocalBoard>(dataDir);
+        return *localBoard;
+    }
     std::mutex mutex;
     std::condition_variable wake, idle, ended;
     std::deque<std::function<void()>> jobs;
@@ -70,9 +78,15 @@ struct GameServices::Worker {
             busy = false;
             if (jobs.empty()) idle.notify_all();
         }
+        lock.unlock();
+        localBoard.reset();  // closed here, off the game's thread
+        lock.lock();
         done = true;
         ended.notify_all();
     }
+
+  private:
+    std::unique_ptr<LocalBoard> localBoard;
 };
 
 GameServices::GameServices(engine::World& world, Config config, Key)
@@ -121,8 +135,7 @@ void GameServices::initialize() {
     if (initialized_) return;
     initialized_ = true;
     worker_ = std::make_shared<Worker>();
-    // Opened here, on the main thread, where the stores' folder is known; used on the worker only.
-    worker_->local = std::make_unique<LocalBoard>(engine::storage::stores().dataDir());
+    worker_->dataDir = engine::storage::stores().dataDir();
     std::string why;
     if (config_.url.empty()) {
         engine::log::info("game services: initialised (no server set up: the local leaderboard)");
@@ -317,7 +330,7 @@ void GameServices::sendPending() {
     const bool tryServer = hasServer_;
     if (tryServer) ++reportsSent_;
     post([this, w = worker_.get(), p = std::move(p), backend, acc, name, tryServer]() mutable {
-        w->local->post(backend, kLocalPlayer, name, p.score);
+        w->local().post(backend, kLocalPlayer, name, p.score);
         Signed s;
         bool posted = false, rejected = false;
         if (tryServer) {
@@ -391,7 +404,7 @@ void GameServices::readBoard(const std::string& board, int limit, PageCallback d
                 }
             }
         }
-        if (!page.online) page = w->local->page(backend, kLocalPlayer, limit);
+        if (!page.online) page = w->local().page(backend, kLocalPlayer, limit);
         w->deliverLater([this, page, s, done = std::move(done)] {
             online_ = s.reached && page.online;
             if (done) done(page);
@@ -410,7 +423,7 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
     account::setName(name);
     PlayerAccount acc = account::load();
     post([this, w = worker_.get(), acc, name, old, done = std::move(done)]() mutable {
-        w->local->rename(kLocalPlayer, name);
+        w->local().rename(kLocalPlayer, name);
         std::string problem;
         bool refused = false;
         if (w->api && acc.signedUp()) {
@@ -422,7 +435,7 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
         w->deliverLater([this, w, name, old, refused, problem, done = std::move(done)] {
             if (refused) {
                 account::setName(old);
-                post([w, old] { w->local->rename(kLocalPlayer, old); });
+                post([w, old] { w->local().rename(kLocalPlayer, old); });
             }
             if (done) done(!refused, problem);
         });
