@@ -15,9 +15,9 @@ game=${1:?usage: storage_play.sh GAME}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Syncs in an strace -f -y log: "main main-on-the-stores'-files other" (the main thread is the first
-# one seen; the stores' files are prefs.db* and secure.*, the rest is the data folder itself and the
-# leaderboard's own database).
+# Syncs in an strace -f -y log: "main main-on-the-stores'-files other" (the main thread is the one
+# that runs the program, the first line; the stores' files are prefs.db* and secure.*, the rest is the
+# data folder itself and the leaderboard's own database).
 syncs() {
     awk 'NR == 1 { main = $1 }
          /f(data)?sync\(/ { if ($1 == main) { m++; if ($0 ~ /\/(prefs\.db|secure\.)/) s++ } else o++ }
@@ -26,7 +26,7 @@ syncs() {
 traced() {
     local log=$1
     shift
-    strace -f -y -qq -e trace=fsync,fdatasync -o "$log" "$game" --headless --seed 1 "$@" >/dev/null 2>&1
+    strace -f -y -qq -e trace=execve,fsync,fdatasync -o "$log" "$game" --headless --seed 1 "$@" >/dev/null 2>&1
 }
 
 printf 'frames 30\nquit\n' >"$work/menu"
