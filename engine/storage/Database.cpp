@@ -134,6 +134,7 @@ OpenResult checkSound(sqlite3* db, const TableShape& shape, bool& haveTable, std
 OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std::string& why) {
     close();
     journalMode_.clear();
+    made_ = false;
     if (isEmptyFile(path)) {
         why = "the file is empty (0 bytes)";
         return OpenResult::Damaged;
@@ -195,6 +196,7 @@ OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std:
     sqlite3_free(err);
     if (rc != SQLITE_OK) return fail(rc);
     onDisk_ = true;
+    made_ = fresh;
     return OpenResult::Ok;
 }
 

@@ -45,6 +45,7 @@ bool checkKey(std::string_view key) {
 PlainStore::PlainStore(const std::filesystem::path& dataDir)
     : path_(dataDir / kFileName), copy_(path_, 0644) {
     open();
+    neverDurable_.store(db_.onDisk() && db_.madeByThisOpen());
     get_ = db_.prepare("SELECT value FROM prefs WHERE name = ?1");
     put_ = db_.prepare("INSERT OR REPLACE INTO prefs (name, value) VALUES (?1, ?2)");
     delete_ = db_.prepare("DELETE FROM prefs WHERE name = ?1");
@@ -125,20 +126,21 @@ std::string PlainStore::valueList() const {
     return detail::describeValues(names);
 }
 
-bool PlainStore::keepLastGoodCopy(bool moreWritesFollow) {
+bool PlainStore::keepLastGoodCopy(bool moreWritesFollow, bool syncFolder) {
     if (!db_.onDisk()) return false;
     const uint64_t writes = writes_.load();
     if (writes == durableWrites_.load()) return true;
     std::string error;
     detail::SideConnection side(path_, error);
-    if (!side.ok() || !side.makeDurable(moreWritesFollow, error)) {
+    if (!side.ok() || !side.makeDurable(moreWritesFollow, neverDurable_.load(), error)) {
         log::error("{}: cannot make {} safe against a power cut: {}", kTag, path_.string(), error);
         return false;
     }
-    if (!copy_.take(side.handle(), kShape, {}, error)) {
+    if (!copy_.take(side.handle(), kShape, {}, syncFolder, error)) {
         log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
         return false;
     }
+    neverDurable_.store(false);
     durableWrites_.store(writes);
     return true;
 }

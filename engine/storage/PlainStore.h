@@ -57,7 +57,11 @@ class PlainStore {
     // store is not on disk, nor when nothing was set since the last time. `moreWritesFollow` false (the
     // store is about to close) leaves the log for the closing to remove. Works through a connection of its
     // own, so it may run on another thread while the game goes on reading and setting values.
-    bool keepLastGoodCopy(bool moreWritesFollow = true);
+    // `syncFolder` false leaves the folder's sync to the caller (who copies several stores and syncs the
+    // folder once): until it, the copy and a file made in this run may not survive a power cut.
+    bool keepLastGoodCopy(bool moreWritesFollow = true, bool syncFolder = true);
+    // Something was set since the last copy: the next keepLastGoodCopy has work to do.
+    bool changedSinceCopy() const { return writes_.load() != durableWrites_.load(); }
 
     // False when the store could not open its file and lives in memory for this run.
     bool savesToDisk() const { return db_.onDisk(); }
@@ -88,6 +92,8 @@ class PlainStore {
     // written: opening may have made or put back its file).
     std::atomic<uint64_t> writes_{1};
     std::atomic<uint64_t> durableWrites_{0};
+    // The file was set up in this run without syncs and has not been made durable since.
+    std::atomic<bool> neverDurable_{false};
     detail::Database db_;
     detail::Statement get_, put_, delete_, list_;
     mutable std::unordered_map<std::string, Held> held_;

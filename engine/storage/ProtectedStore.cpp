@@ -186,6 +186,7 @@ ProtectedStore::ProtectedStore(const fs::path& dataDir)
         return;
     }
     open();
+    neverDurable_.store(db_.onDisk() && db_.madeByThisOpen());
 }
 
 ProtectedStore::~ProtectedStore() = default;
@@ -221,7 +222,7 @@ bool ProtectedStore::anyRowOpens() const {
     return false;
 }
 
-bool ProtectedStore::keepLastGoodCopy(bool moreWritesFollow) {
+bool ProtectedStore::keepLastGoodCopy(bool moreWritesFollow, bool syncFolder) {
     const uint64_t writes = writes_.load();
     if (writes == durableWrites_.load()) return true;
     detail::MasterKey master{};
@@ -232,14 +233,23 @@ bool ProtectedStore::keepLastGoodCopy(bool moreWritesFollow) {
     }
     std::string error;
     detail::SideConnection side(path_, error);
-    bool ok = side.ok() && side.makeDurable(moreWritesFollow, error);
+    bool ok = side.ok() && side.makeDurable(moreWritesFollow, neverDurable_.load(), error);
     if (!ok) log::error("{}: cannot make {} safe against a power cut: {}", kTag, path_.string(), error);
-    if (ok && !copy_.take(side.handle(), kShape, master, error)) {
+    if (ok && !copy_.take(side.handle(), kShape, master, syncFolder, error)) {
         log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
         ok = false;
+        // Without a copy to put it back from, the key must survive a power cut on its own.
+        if (keyUnsynced_.load() && detail::syncFile(keyPath_, error)) {
+            detail::syncFolder(keyPath_.parent_path());
+            keyUnsynced_.store(false);
+        }
     }
     sodium_memzero(master.data(), master.size());
-    if (ok) durableWrites_.store(writes);
+    if (ok) {
+        neverDurable_.store(false);
+        keyUnsynced_.store(false);
+        durableWrites_.store(writes);
+    }
     return ok;
 }
 

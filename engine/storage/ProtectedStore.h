@@ -98,7 +98,11 @@ class ProtectedStore {
     // false (the store is about to close) leaves the log for the closing to remove. Works through a
     // connection of its own, so it may run on another thread while the game goes on reading and setting
     // values.
-    bool keepLastGoodCopy(bool moreWritesFollow = true);
+    // `syncFolder` false leaves the folder's sync to the caller (who copies several stores and syncs the
+    // folder once): until it, the copy and a file made in this run may not survive a power cut.
+    bool keepLastGoodCopy(bool moreWritesFollow = true, bool syncFolder = true);
+    // Something was set since the last copy: the next keepLastGoodCopy has work to do.
+    bool changedSinceCopy() const { return writes_.load() != durableWrites_.load(); }
 
     // Moves with every change made to the store, by any caller (a set of the value already held is no
     // change). One atomic read: what shows stored values each frame reads them again only when it moved.
@@ -155,6 +159,10 @@ class ProtectedStore {
     // written: opening may have made or put back its file).
     std::atomic<uint64_t> writes_{1};
     std::atomic<uint64_t> durableWrites_{0};
+    // The file was set up in this run without syncs and has not been made durable since.
+    std::atomic<bool> neverDurable_{false};
+    // The key was made in this run and not synced: it survives a power cut once a last good copy holds it.
+    std::atomic<bool> keyUnsynced_{false};
     std::unique_ptr<Keys, KeysDeleter> keys_;
     detail::CheckValue check_{};
     detail::Database db_;

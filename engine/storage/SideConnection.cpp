@@ -38,27 +38,13 @@ SideConnection::~SideConnection() {
     if (db_) sqlite3_close_v2(db_);
 }
 
-bool SideConnection::makeDurable(bool moreWritesFollow, std::string& why) {
+bool SideConnection::makeDurable(bool moreWritesFollow, bool firstTime, std::string& why) {
     if (!db_) {
         why = "no database";
         return false;
     }
-    int logFrames = -1;
-    int folded = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
-    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-        why = sqlite3_errmsg(db_);
-        return false;
-    }
-    if (logFrames < 0) return true;  // a rollback journal: every commit was synced as it was made
-    if (rc == SQLITE_BUSY || folded < logFrames) {
-        // A reader held part of the log back; what is left of it is made safe where it is.
-        const std::filesystem::path wal = path_.string() + "-wal";
-        return !fileExists(wal) || syncFile(wal, why);
-    }
-    if (logFrames == 0 || !moreWritesFollow) return true;
-    // The user version written back unchanged stores nothing new, but it is the first write after the
-    // whole log went in, which restarts the log and syncs its new header: here, not on the game's thread.
+    // Read first, so that the log's restart follows the fold as closely as it can: a write of the game's
+    // in between would restart the log itself, and sync its header, on the game's thread.
     sqlite3_stmt* read = nullptr;
     int version = 0;
     if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
@@ -66,8 +52,31 @@ bool SideConnection::makeDurable(bool moreWritesFollow, std::string& why) {
         version = sqlite3_column_int(read, 0);
     sqlite3_finalize(read);
     const std::string restart = "PRAGMA user_version=" + std::to_string(version);
-    std::string ignored;
-    run(db_, restart.c_str(), ignored);  // without it the store's next write syncs the header itself
+
+    if (firstTime && !run(db_, "PRAGMA synchronous=OFF", why)) return false;
+    int logFrames = -1;
+    int folded = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+    const bool whole = rc == SQLITE_OK && logFrames > 0 && folded == logFrames;
+    if (whole && moreWritesFollow) {
+        // The user version written back unchanged stores nothing new, but it is the first write after the
+        // whole log went in, which restarts the log and syncs its new header: here, not on the game's
+        // thread. (Unsynced the first time: the next fold syncs the log before it puts anything on top.)
+        std::string ignored;
+        run(db_, restart.c_str(), ignored);
+    }
+    if (firstTime && !run(db_, "PRAGMA synchronous=NORMAL", why)) return false;
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+        why = sqlite3_errmsg(db_);
+        return false;
+    }
+    if (logFrames < 0) return true;  // a rollback journal: every commit was synced as it was made
+    if (firstTime && !syncFile(path_, why)) return false;
+    if (rc == SQLITE_BUSY || folded < logFrames) {
+        // A reader held part of the log back; what is left of it is made safe where it is.
+        const std::filesystem::path wal = path_.string() + "-wal";
+        return !fileExists(wal) || syncFile(wal, why);
+    }
     return true;
 }
 

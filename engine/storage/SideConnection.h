@@ -26,7 +26,10 @@ class SideConnection {
     // Makes everything committed to the file so far survive a power cut: the log is synced and folded
     // into the file, which is synced too. When the whole log went in and `moreWritesFollow`, a fresh one
     // is begun from here, so that the store's next write has no log header to sync on its own thread.
-    bool makeDurable(bool moreWritesFollow, std::string& why);
+    // `firstTime`: the file was set up without syncs and was never made durable, so nothing on disk is
+    // worth guarding yet: the log is folded in unsynced and only the file is synced afterwards (a power
+    // cut midway leaves at worst a file that reads as damaged, as one before this point may).
+    bool makeDurable(bool moreWritesFollow, bool firstTime, std::string& why);
 
   private:
     sqlite3* db_ = nullptr;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/Database.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
@@ -34,8 +35,11 @@ bool Stores::keepLastGoodCopy() {
 
 bool Stores::copyBoth(bool moreWritesFollow) {
     std::lock_guard run(runMutex_);
-    const bool plain = plain_.keepLastGoodCopy(moreWritesFollow);
-    const bool secure = secure_.keepLastGoodCopy(moreWritesFollow);
+    // Both copies (and a file made in this run) are in the one folder: one sync of it keeps them all.
+    const bool changed = plain_.changedSinceCopy() || secure_.changedSinceCopy();
+    const bool plain = plain_.keepLastGoodCopy(moreWritesFollow, false);
+    const bool secure = secure_.keepLastGoodCopy(moreWritesFollow, false);
+    if (changed) detail::syncFolder(dataDir_);
     return plain && secure;
 }
 

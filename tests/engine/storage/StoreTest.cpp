@@ -146,6 +146,29 @@ TEST(Stores, ACopyAskedForIsMadeWhileSetsGoOnAndPutsBackEverythingBeforeIt) {
     EXPECT_EQ(log.count(LogLevel::Warning, {"last good copy"}), 2) << log.all();
 }
 
+// A power cut keeps what was synced, and the log is not synced at a new store's first durable point: all
+// that was set before a durable point must be in the database files themselves, without their logs.
+TEST(Stores, EverythingSetBeforeADurablePointIsInTheFilesWithoutTheirLogs) {
+    TempDir dir, snapshots;
+    Stores s(dir.path());
+    for (int round = 1; round <= 2; ++round) {  // the new store's first durable point, then a later one
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(s.plain().setInt("p", round));
+        ASSERT_TRUE(s.secure().setInt("s", -round));
+        s.keepLastGoodCopySoon();
+        s.waitForCopies();
+        ASSERT_TRUE(s.plain().setInt("after", round));
+        const fs::path cut = snapshots / fmt::format("round{}", round);
+        fs::create_directories(cut);
+        for (const char* f : {"prefs.db", "secure.db", "secure.key"}) fs::copy_file(dir / f, cut / f);
+        LogCapture log;
+        Stores after(cut);
+        EXPECT_EQ(after.plain().getInt("p", 0), round);
+        EXPECT_EQ(after.secure().getInt("s", 0), -round);
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0) << log.all();
+    }
+}
+
 struct DamageCase {
     const char* file;
     const char* how;  // "garbage" or "shape"
