@@ -1,6 +1,7 @@
 // Registering the game's component types, in one call.
 #include "game/Module.h"
 
+#include "engine/app/Module.h"
 #include "engine/audio/Module.h"
 #include "engine/physics/Module.h"
 #include "engine/render/Module.h"
@@ -105,6 +106,7 @@ void registerWithItsModules() {
     engine::audio::registerModule();
     engine::render::registerModule();
     engine::ui::registerModule();
+    engine::app::registerModule();
     platform::registerModule();
     registerModule();
 }

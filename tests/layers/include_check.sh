@@ -4,7 +4,10 @@
 #   platform/ includes no game/;
 #   game/ and platform/ include no library header that an engine module wraps;
 #   game/ and platform/ include no engine detail/ header;
-#   only platform/gameservices includes the HTTP library.
+#   only platform/gameservices includes the HTTP library;
+#   engine/, platform/ and game/ include nothing of tools/, bench/ or the program's root app/
+#   (only that root brings the game, its tools and its benches together);
+#   no two engine modules include each other, however indirectly the pair is reached.
 # Prints every offending include and fails when there is one.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
@@ -28,5 +31,57 @@ check "game/ or platform/ includes an engine module's internals" "game platform"
 # The HTTP client library stays inside the game-services client.
 check "the HTTP library outside platform/gameservices" \
     "engine game platform/*.cpp $(find platform -mindepth 1 -maxdepth 1 -type d ! -name gameservices)" 'httplib'
+check "engine/, platform/ or game/ includes a tool, a bench or the program's root" \
+    "engine platform game" '(tools|bench|app)/'
+
+# The engine modules each include: "module: module module ...", one line per module.
+rooms() {
+    local dir deps
+    for dir in engine/*/; do
+        dir=${dir%/}
+        deps=$(grep -rhoE --include='*.h' --include='*.cpp' --include='*.inc' \
+            '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]engine/[a-z]+/' "$dir" 2>/dev/null |
+            sed -E 's|.*engine/([a-z]+)/$|\1|' | sort -u | grep -vx "${dir#engine/}" | tr '\n' ' ')
+        echo "${dir#engine/}: ${deps% }"
+    done
+}
+graph=$(rooms)
+reaches() {  # from, to: whether `from` includes `to`, directly or through other modules
+    local seen=" $1 " todo=$1 next m
+    while [ -n "$todo" ]; do
+        next=""
+        for m in $todo; do
+            for d in $(echo "$graph" | sed -n "s/^$m: //p"); do
+                [ "$d" = "$2" ] && return 0
+                case "$seen" in *" $d "*) ;; *) seen="$seen$d "; next="$next $d" ;; esac
+            done
+        done
+        todo=$next
+    done
+    return 1
+}
+modules=$(echo "$graph" | cut -d: -f1)
+loops=0
+for a in $modules; do
+    for b in $modules; do
+        [[ "$a" < "$b" ]] || continue
+        if reaches "$a" "$b" && reaches "$b" "$a"; then
+            # Each side's own includes of the other; a side that reaches it through a third module
+            # shows none here, and the modules' list below shows the way round.
+            echo "engine/$a and engine/$b include each other:"
+            check "engine/$a's includes of engine/$b" "engine/$a" "engine/$b/"
+            check "engine/$b's includes of engine/$a" "engine/$b" "engine/$a/"
+            found=1
+            loops=1
+        fi
+    done
+done
+if [ "$loops" -ne 0 ]; then
+    echo "the engine modules and the modules they include:"
+    echo "$graph" | sed 's/^/  /'
+fi
+
 if [ "$found" -ne 0 ]; then exit 1; fi
 echo "include check: every arrow points down ($(find engine platform game -name '*.h' -o -name '*.cpp' | wc -l) files)"
+echo "the engine modules and the modules they include, no two in a loop:"
+echo "$graph" | sed 's/^/  /'
