@@ -5,7 +5,9 @@
 #     and without the opening and closing of the two stores (what the play itself costs);
 #   - the disk syncs (fsync, fdatasync) on the main thread at a first launch (a fresh data folder, the
 #     menu shown for 30 frames, then quit), for a level played (the syncs of a two-level run less those
-#     of a one-level run, so start-up and exit cancel out), and on the other threads beside them.
+#     of a one-level run, so start-up cancels out; the exit of the longer run folds in what its last
+#     level won left), and on the other threads beside them; and on the main thread while the bot
+#     plays, from the scene's start to its last level won.
 #
 #   bench/storage/storage_play.sh build/release/tumbrelix
 #
@@ -42,6 +44,16 @@ read -r two_main two_stores two_other < <(syncs "$work/play2.log")
 echo "a level played: $((two_main - one_main)) syncs on the main thread ($((two_stores - one_stores)) on the" \
     "stores' files), $((two_other - one_other)) on others"
 echo "  (a one-level run in all: $one_main on the main thread ($one_stores on the stores' files), $one_other on others)"
+# The same two levels with the log's lines as the process writes them marking the moments: the main
+# thread's syncs from the scene's start to the bot's last level won (its summary on standard output).
+strace -f -y -qq -s 4096 -e trace=execve,fsync,fdatasync,write -o "$work/marked.log" \
+    "$game" --headless --seed 1 --data-dir "$work/marked" --autoplay --levels 2 >/dev/null 2>&1
+in_play=$(awk 'NR == 1 { main = $1 }
+               /tumbrelix\.log>.*started scene/ { play = 1 }
+               /write\(.*autoplay: levels cleared/ { play = 0 }
+               play && $1 == main && /f(data)?sync\(/ { n++ }
+               END { print n + 0 }' "$work/marked.log")
+echo "  while the bot plays the two levels (the scene's start to the last level won): $in_play on the main thread"
 
 perf record -q -F 4000 --call-graph dwarf -o "$work/perf.data" \
     "$game" --headless --seed 1 --data-dir "$work/perf" --autoplay --levels 1 >/dev/null 2>&1
