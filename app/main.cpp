@@ -8,11 +8,13 @@
 #include "engine/audio/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/KillAtWrite.h"
 #include "engine/ui/Automation.h"
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "tools/validator/TemplateRun.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // Who the engine runs as: the window's title, the data folder and log file, the assets variable,
 // and the sky's colour for the window while the first frame is made.
 engine::app::Identity identity() {
-    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2};
+    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2, "1.0"};
 }
 
 std::filesystem::path assetRoot(const engine::app::Options& options) {
@@ -30,7 +32,8 @@ std::filesystem::path assetRoot(const engine::app::Options& options) {
 }
 
 // What the automation console knows of the interface: where a finger presses a button, where an
-// interface object is on the screen, and what views show.
+// interface object is on the screen, where the main camera shows a scene object, and what views
+// show.
 void installAutomation(engine::app::App& app) {
     using namespace engine;
     World& world = app.world();
@@ -42,6 +45,7 @@ void installAutomation(engine::app::App& app) {
         }
         return ui::fingerPoint(*o, error);
     });
+    app.console().setProjector(render::Camera::worldToScreenPointOnMain);
     app.console().setLocator([&world](const std::string& name) -> std::optional<Vec2> {
         GameObject* o = ui::findAnyObject(world, name);
         return o ? ui::screenCentre(*o) : std::nullopt;
@@ -93,6 +97,7 @@ int runBench(const engine::app::Options& options) {
 int main(int argc, char** argv) {
     using namespace engine;
     game::registerWithItsModules();
+    tools::registerTemplateRunReplays();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << app::usage(extras, options.identity);
+        app::printAtOnce(app::usage(extras, options.identity));
         return 0;
     }
     // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.

@@ -16,6 +16,7 @@ struct Identity {
     std::string folder = "application";  // the data folder's name, the log file's and the command's
     std::string assetsVariable;          // environment variable naming the assets folder, if any
     uint32_t launchColour = 0x000000;    // 0xRRGGBB, what a new window shows until the first frame
+    std::string version = "0";           // kept in recordings: a replay needs the build that made it
 };
 
 struct Options {
@@ -32,6 +33,8 @@ struct Options {
     std::string script;               // empty: none; "-": standard input
     int width = 540, height = 960;
     std::string screenshot;                    // written after the last frame of --frames
+    std::filesystem::path record;              // the run is recorded in this file
+    std::filesystem::path replay;              // plays this recording back instead of live input
     std::map<std::string, std::string> extra;  // options the game adds, by name without "--"
 
     bool has(const std::string& name) const { return extra.count(name) > 0; }
@@ -64,5 +67,8 @@ const std::vector<ExtraOption>& moduleOptions();
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,
                          Options& out);
 std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity = {});
+// Prints a text to standard output in one write: a reader that stops at the first line it wants
+// (`--help | grep -q`) takes the pipe away only after the whole text is in it.
+void printAtOnce(const std::string& text);
 
 }  // namespace engine::app

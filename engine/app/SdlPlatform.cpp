@@ -8,6 +8,7 @@
 
 #include "engine/app/Options.h"
 #include "engine/core/Log.h"
+#include "engine/core/StartClock.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/PngFile.h"
@@ -118,6 +119,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // a driver without vsync still draws
+    // Shown at once in the application's colour, rather than whatever its memory held, while the
+    // shaders compile and the scene loads: the player sees the game start as soon as it can.
+    gl::clearWindow(config.launchColour);
+    SDL_GL_SwapWindow(m.window);
+    if (!config.hidden) log::info("window shown {:.1f} ms after start", msSinceProcessStart());
     RendererSettings rs;
     rs.msaaSamples = config.msaaSamples;
     rs.programCache = config.programCache;
@@ -128,10 +134,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     m.updateSizes();
-    // The first frame waits on the scene and on the driver's first compiles of every shader; until
-    // then the window shows the application's colour rather than whatever its memory held.
-    gl::clearWindow(config.launchColour);
-    SDL_GL_SwapWindow(m.window);
     const char* version = gl::versionName();
     const char* device = gl::deviceName();
     log::info("window {}x{} (drawable {}x{}) on {}, OpenGL {} on {}, {}x multisampling", w, h,

@@ -352,6 +352,15 @@ GameObject* World::find(std::string_view nameOrPath) const {
     return nullptr;
 }
 
+Component* World::findObjectOfType(std::string_view typeName, bool includeInactive) const {
+    for (auto* c : components_) {
+        if (c->destroyed_ || !(includeInactive || c->isActiveAndEnabled())) continue;
+        for (const TypeInfo* t = &c->typeInfo(); t; t = t->base)
+            if (t->name == typeName) return c;
+    }
+    return nullptr;
+}
+
 void World::forEachComponent(const std::function<void(Component&)>& f) const {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i)
@@ -637,6 +646,7 @@ void World::addSceneLoadedListener(std::function<void(const std::string&)> f, Co
 }
 
 void World::setApplicationFocus(bool focused) {
+    if (focusFilter_ && !focusFilter_(focused)) return;
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);

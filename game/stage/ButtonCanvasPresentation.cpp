@@ -10,9 +10,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/LeaderboardManager.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
 
@@ -50,8 +51,8 @@ void ButtonCanvas::TextUpdate() {
     auto& secure = stores().secure();
     if (const uint64_t changes = secure.changes(); changes != storeChangesSeen_) {
         storeChangesSeen_ = changes;
-        storedBest_ = secure.getInt("BestScore", 0, counters::kCount);
-        storedLevel_ = secure.getInt("LevelSet", 0);
+        storedBest_ = secure.getInt(keys::BestScore, 0, counters::kCount);
+        storedLevel_ = secure.getInt(keys::LevelSet, 0);
     }
     PostBestScore(storedBest_);
     const ShownTexts now{int(score), int(currentLevel), storedBest_, storedLevel_,
@@ -144,7 +145,7 @@ void ButtonCanvas::BGColorChange(int textureSet) {
 
 void ButtonCanvas::UpdateBG() {
     auto& secure = stores().secure();
-    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+    if (secure.hasKey(keys::SelectedCannon)) BGColorChange(secure.getInt(keys::SelectedCannon, 1));
 }
 
 void ButtonCanvas::ShowRatePopup() {

@@ -8,15 +8,19 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # A tree of engine/core, engine/render, engine/ui and engine/app (ui and app including render, as
-# they may), platform/ and game/, plus each FILE LINE pair given.
+# they may), platform/ and game/ (its folders in one direction: stage over cannon over shared), plus
+# each FILE LINE pair given.
 tree() {  # dir, [file, line]...
     local dir=$1
     shift
-    mkdir -p "$dir"/engine/{core,render,ui,app} "$dir"/platform "$dir"/game
+    mkdir -p "$dir"/engine/{core,render,ui,app} "$dir"/platform "$dir"/game/{stage,cannon,shared}
     echo '#include "engine/core/World.h"' >"$dir/engine/render/Camera.h"
     echo '#include "engine/render/Camera.h"' >"$dir/engine/ui/Canvas.h"
-    echo '#include "engine/render/Camera.h"' >"$dir/engine/app/Console.cpp"
+    echo '#include "engine/render/Camera.h"' >"$dir/engine/app/Window.cpp"
     echo '#include "engine/app/App.h"' >"$dir/game/Stage.cpp"
+    printf '#include "game/cannon/CannonController.h"\n#include "game/shared/StageState.h"\n' \
+        >"$dir/game/stage/ButtonCanvas.h"
+    echo '#include "game/shared/StageState.h"' >"$dir/game/cannon/CannonController.cpp"
     while [ $# -ge 2 ]; do
         mkdir -p "$(dirname "$dir/$1")" && echo "$2" >>"$dir/$1"
         shift 2
@@ -45,6 +49,13 @@ expect loop 'engine/app and engine/render include each other' \
 # Round through a third module: app -> render -> ui -> app.
 expect loop-of-three 'engine/app and engine/ui include each other' \
     engine/render/Text.h '#include "engine/ui/Font.h"' engine/ui/Canvas.h '#include "engine/app/App.h"'
+expect console-camera 'the console includes the render module' \
+    engine/app/Console.cpp '#include "engine/render/Camera.h"'
+expect folders-both-ways 'cannon <-> stage' game/cannon/Panel.cpp '#include "game/stage/ButtonCanvas.h"'
+# Round through three folders: stage -> cannon -> abilities -> stage.
+expect folders-in-a-loop 'in a loop through' game/cannon/Shot.cpp '#include "game/abilities/Plan.h"' \
+    game/abilities/Badge.cpp '#include "game/stage/Stars.h"'
+expect hub-header 'game/obstacles/Shrink.cpp' game/obstacles/Shrink.cpp '#include "game/stage/ButtonCanvas.h"'
 
 tree "$work/clean"
 if ! out=$("$check" "$work/clean" 2>&1); then

@@ -3,19 +3,26 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/presentation/BGMusic.h"
+#include "game/services/AdsManager.h"
+#include "game/services/DailyReward.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
+#include "game/shared/StageState.h"
+#include "tools/validator/BlankStores.h"
 
 namespace tools {
 
 using engine::World;
-using game::ButtonCanvas;
 using game::CannonController;
+using game::StageState;
 
 namespace {
 
@@ -26,6 +33,19 @@ std::filesystem::path scratchRoot() {
     std::filesystem::path shm = "/dev/shm";
     if (std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
     return std::filesystem::temp_directory_path();
+}
+
+// Class-wide state, single instances included: a run must not find the last run's objects there. A
+// handle kept from the last world can name an object of this one (slots are numbered afresh), and a
+// leaderboard manager that takes itself for a copy leaves the game services unstarted.
+void resetClassState() {
+    StageState::resetStatics();
+    CannonController::resetStatics();
+    game::LeaderboardManager::resetStatics();
+    game::SocialManager::resetStatics();
+    game::AdsManager::resetStatics();
+    game::DailyReward::resetStatics();
+    game::BGMusic::instance = {};
 }
 
 }  // namespace
@@ -40,25 +60,34 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    resetClassState();
     engine::app::Options o = base;
     o.headless = true;
     o.dataDir = dir_;
     o.seed = seed;
     o.script.clear();
     o.screenshot.clear();
+    o.record.clear();  // each run keeps its own recording (TemplateRun)
+    o.replay.clear();
     o.frames = -1;
+    const std::string scene = base.scene.empty() ? "game" : base.scene;
+    BlankStores::copyInto(engine::app::App::storeFolder(dir_, scene, "game"));
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
         [](World& w) { engine::audio::Engine::of(w, engine::audio::Engine::openBackend(false)); });
-    started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
+    started_ = app_->start(scene) == 0;
 }
 
 ScratchApp::~ScratchApp() {
-    app_.reset();
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    if (leaveToExit_) {
+        // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
+        using Kept = std::vector<std::unique_ptr<engine::app::App>>;
+        static Kept* const leftForExit = std::make_unique<Kept>().release();
+        leftForExit->push_back(std::move(app_));
+    } else {
+        app_.reset();
+        resetClassState();
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
