@@ -337,7 +337,7 @@ void ButtonCanvas::CheckWin() {
         won.setInt(keys::Score, score);
         bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
-        stores().keepLastGoodCopy();
+        stores().keepLastGoodCopySoon();
         ShowWinCard();
     } else {
         invoke("Initialize", winWait);
