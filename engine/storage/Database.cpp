@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/BrowserStorage.h"
 #include "engine/storage/KillAtWrite.h"
 
 namespace engine::storage::detail {
@@ -180,6 +181,7 @@ OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std:
         rc = sqlite3_exec(db_, std::string(shape.createSql).c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
     }
+    keepCommitsInBrowserStorage(db_);
     onDisk_ = true;
     return OpenResult::Ok;
 }
