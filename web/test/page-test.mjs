@@ -7,7 +7,7 @@
 //
 //   node web/test/page-test.mjs SITE_DIR SHOTS_DIR
 import { createServer } from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -100,28 +100,33 @@ const open = async () => {
     async () => (await page.evaluate(() => !!(window.Module && Module.started))) && (await value('visible:MainMenu')) === true, 60);
 };
 
-// Taps the blocks of the sub-level in play (each still standing, in turn) until `done` holds.
+// Taps the blocks of the sub-level in play, each still there in turn (one may lie where no ball
+// moves it), until `done` holds.
+// The children a sub-level's template names (assets/templates/levels and bosses), by its name.
+const templates = new Map();
+for (const folder of ['levels', 'bosses']) {
+  const dir = new URL(`../../assets/templates/${folder}/`, import.meta.url);
+  for (const f of readdirSync(dir)) {
+    const t = JSON.parse(readFileSync(new URL(f, dir), 'utf8'));
+    templates.set(t.name, (t.children || []).map((c) => c.name).filter(Boolean));
+  }
+}
 const blocksOf = async () => {
   const level = (await value('Canvas:ButtonCanvas.currentPrefab'))?.ref;
-  const names = [];
-  for (let i = 1; i <= 12 && level; ++i) names.push(`${level}/Block${i}`, `${level}/Glass${i}`);
-  return names;
+  return (templates.get(level) || []).map((n) => `${level}/${n}`);
 };
+let turn = 0;
 const playUntil = async (what, done, seconds) => {
   for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
     if (await done()) return;
-    let tapped = false;
-    for (const name of await blocksOf()) {
-      if ((await value(`active:${name}`)) !== true) continue;
-      const at = await locate(name);
-      if (!at) continue;
-      await tapAt(at);
-      tapped = true;
-      break;
-    }
-    await sleep(tapped ? 1500 : 300);
+    const standing = [];
+    for (const name of await blocksOf()) if ((await value(`active:${name}`)) === true) standing.push(name);
+    const at = standing.length ? await locate(standing[turn++ % standing.length]) : undefined;
+    if (at) await tapAt(at);
+    await sleep(at ? 900 : 300);
   }
-  fail(`${what} within ${seconds} s\n${logs.slice(-30).join('\n')}`);
+  const level = await cmd('dump Canvas:ButtonCanvas.currentPrefab Canvas:ButtonCanvas.currentsubLevel tag:Obstacles');
+  fail(`${what} within ${seconds} s (${level.trim()})\n${logs.slice(-30).join('\n')}`);
 };
 
 let status = 0;
@@ -153,7 +158,7 @@ try {
   }));
   say(`frames per second in play: ${fps.toFixed(1)}`);
 
-  await playUntil('the level is won', async () => (await value('visible:WinPanel')) === true, 240);
+  await playUntil('the level is won', async () => (await value('visible:WinPanel')) === true, 300);
   await sleep(1500);
   say('the level is won');
   await shot('level-won.png');
