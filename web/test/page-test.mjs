@@ -102,7 +102,10 @@ const open = async () => {
 
 // Taps the blocks of the sub-level in play, each still there in turn (one may lie where no ball
 // moves it), until `done` holds.
-// The children a sub-level's template names (assets/templates/levels and bosses), by its name.
+// The children a sub-level's template names (assets/templates/levels and bosses), by its name; a
+// block given an ability takes the ability's name (assets/abilities).
+const abilities = readdirSync(new URL('../../assets/abilities/', import.meta.url))
+  .filter((f) => f.endsWith('.json') && !f.startsWith('All')).map((f) => f.replace(/\.json$/, ''));
 const templates = new Map();
 for (const folder of ['levels', 'bosses']) {
   const dir = new URL(`../../assets/templates/${folder}/`, import.meta.url);
@@ -113,7 +116,7 @@ for (const folder of ['levels', 'bosses']) {
 }
 const blocksOf = async () => {
   const level = (await value('Canvas:ButtonCanvas.currentPrefab'))?.ref;
-  return (templates.get(level) || []).map((n) => `${level}/${n}`);
+  return [...(templates.get(level) || []), ...abilities].map((n) => `${level}/${n}`);
 };
 let turn = 0;
 const playUntil = async (what, done, seconds) => {
@@ -121,8 +124,11 @@ const playUntil = async (what, done, seconds) => {
     if (await done()) return;
     const standing = [];
     for (const name of await blocksOf()) if ((await value(`active:${name}`)) === true) standing.push(name);
+    // Each round of taps aims a little off the last one's point: a block a ball glanced off stays put.
+    const round = Math.floor(turn / Math.max(1, standing.length));
+    const [dx, dy] = [[0, 0], [0, 14], [0, -10], [14, 0], [-14, 0]][round % 5];
     const at = standing.length ? await locate(standing[turn++ % standing.length]) : undefined;
-    if (at) await tapAt(at);
+    if (at) await tapAt([at[0] + dx, at[1] + dy]);
     await sleep(at ? 900 : 300);
   }
   const level = await cmd('dump Canvas:ButtonCanvas.currentPrefab Canvas:ButtonCanvas.currentsubLevel tag:Obstacles');
