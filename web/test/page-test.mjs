@@ -176,10 +176,17 @@ try {
   await page.reload({ waitUntil: 'load' });
   await until('the main menu shows after the reload',
     async () => (await page.evaluate(() => !!(window.Module && Module.started))) && (await value('visible:MainMenu')) === true, 60);
-  const back = await cmd('prefs');
-  if (back !== kept) fail(`the stores changed across a reload:\n before ${kept}\n after  ${back}`);
-  if ((await value('secure:FirstTimeBonus')) !== false) fail('the welcome bonus would be handed out again after a reload');
-  say(`the stores survived a reload (${Object.keys(secure).length} stores, ${kept.length} bytes)`);
+  // Every value comes back; the launch count, which the start itself adds to, is one more.
+  const back = JSON.parse(await cmd('prefs'));
+  const expected = structuredClone(secure);
+  expected.plain.TimesLaunched = (secure.plain.TimesLaunched || 0) + 1;
+  if (JSON.stringify(back) !== JSON.stringify(expected)) {
+    fail(`the stores changed across a reload:\n before ${kept}\n after  ${JSON.stringify(back)}`);
+  }
+  if (!(secure.secure.BestScore > 0) || secure.secure.FirstTimeBonus !== false) {
+    fail(`the won level left no best score or welcome flag in the stores: ${kept}`);
+  }
+  say(`the stores survived a reload (best score ${back.secure.BestScore}, level set ${back.secure.LevelSet})`);
   say('passed');
 } catch (e) {
   console.error(`web-test: FAILED: ${e.message}`);
