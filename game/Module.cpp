@@ -1,19 +1,21 @@
 // Registering the game's component types, in one call.
 #include "game/Module.h"
 
+#include "engine/app/Module.h"
 #include "engine/audio/Module.h"
 #include "engine/physics/Module.h"
 #include "engine/render/Module.h"
 #include "engine/ui/Module.h"
 #include "platform/Module.h"
 
-#include "game/abilities/AbilityBadge.h"
 #include "game/abilities/AbilityBlast.h"
 #include "game/abilities/AbilityHolder.h"
 #include "game/abilities/AbilityManager.h"
+#include "game/cannon/AbilityBadge.h"
 #include "game/cannon/CannonController.h"
 #include "game/cannon/CannonSelect.h"
 #include "game/cannon/CannonSelectionPanel.h"
+#include "game/cannon/LaunchDirection.h"
 #include "game/obstacles/BallHitEffect.h"
 #include "game/obstacles/Barrel.h"
 #include "game/obstacles/BoomHitEffect.h"
@@ -23,7 +25,6 @@
 #include "game/obstacles/Flying_Obj_Move.h"
 #include "game/obstacles/GlassPieceShrink.h"
 #include "game/obstacles/GlassPieces.h"
-#include "game/obstacles/LaunchDirection.h"
 #include "game/obstacles/MovementScript.h"
 #include "game/obstacles/PlayAreaBounds.h"
 #include "game/obstacles/Shrink.h"
@@ -43,10 +44,10 @@
 #include "game/services/ServicesStartup.h"
 #include "game/services/SocialManager.h"
 #include "game/services/gameAds.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/LevelMap.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/stage/RisingLabel.h"
 #include "game/stage/ScorePopups.h"
 #include "game/stage/SubLevelCue.h"
@@ -105,6 +106,7 @@ void registerWithItsModules() {
     engine::audio::registerModule();
     engine::render::registerModule();
     engine::ui::registerModule();
+    engine::app::registerModule();
     platform::registerModule();
     registerModule();
 }

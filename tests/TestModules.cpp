@@ -13,6 +13,9 @@
 #ifdef TUMBRELIX_LINKS_UI
 #include "engine/ui/Module.h"
 #endif
+#ifdef TUMBRELIX_LINKS_APP
+#include "engine/app/Module.h"
+#endif
 #ifdef TUMBRELIX_LINKS_PLATFORM
 #include "platform/Module.h"
 #endif
@@ -34,6 +37,9 @@ namespace {
 #endif
 #ifdef TUMBRELIX_LINKS_UI
     engine::ui::registerModule();
+#endif
+#ifdef TUMBRELIX_LINKS_APP
+    engine::app::registerModule();
 #endif
 #ifdef TUMBRELIX_LINKS_PLATFORM
     platform::registerModule();

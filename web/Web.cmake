@@ -19,5 +19,6 @@ set(TUMBRELIX_ASSET_DIR "/assets")
 set(TUMBRELIX_GENERATED_DIR "/generated")
 
 # The game catches its loaders' exceptions. web/compat fills in what this emscripten's libc++ lacks.
-add_compile_options(-fexceptions "SHELL:-isystem ${CMAKE_SOURCE_DIR}/web/compat")
+# Its clang warns that the coroutine names web/compat/coroutine lends to std are on their way out.
+add_compile_options(-fexceptions "SHELL:-isystem ${CMAKE_SOURCE_DIR}/web/compat" -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)

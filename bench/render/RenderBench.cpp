@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/app/SdlPlatform.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -25,11 +26,12 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Module.h"
-#include "engine/render/SdlPlatform.h"
 #include "engine/render/SpriteRenderer.h"
 
 using namespace engine;
 using namespace engine::render;
+using engine::app::SdlPlatform;
+using engine::app::WindowConfig;
 
 namespace {
 

@@ -9,20 +9,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StartClock.h"
 #include "engine/input/Input.h"
 #include "engine/storage/Stores.h"
 
 namespace engine::app {
-
-namespace {
-// Close to the process's start: statics are made before main runs.
-const auto g_processStart = std::chrono::steady_clock::now();
-
-double msSinceStart() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_processStart)
-        .count();
-}
-}  // namespace
 
 App::App(Options options) : options_(std::move(options)) {}
 
@@ -73,9 +64,6 @@ int App::start(const std::string& defaultScene) {
     }
     log::openFile(dir, options_.identity.folder);
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
-    stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
-    storage::setCurrentStores(stores_.get());
-    log::debug("start-up: stores open at {:.1f} ms", msSinceStart());
 
     uint64_t seed = options_.seed ? *options_.seed
                                   : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -93,7 +81,10 @@ int App::start(const std::string& defaultScene) {
         }
     }
     if (!platform_) platform_ = makeHeadlessPlatform(Vec2(float(options_.width), float(options_.height)));
-    if (!platform_->headless()) log::info("window shown {:.1f} ms after start", msSinceStart());
+    // After the window, which shows the launch colour first: nothing on the way to it needs the stores.
+    stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
+    storage::setCurrentStores(stores_.get());
+    log::debug("start-up: stores open at {:.1f} ms", msSinceProcessStart());
     input().reset();
     input().setScreenSize(platform_->screenSize());
 
@@ -107,7 +98,7 @@ int App::start(const std::string& defaultScene) {
         return 2;
     }
     log::info("started scene '{}' (seed {})", scene, seed);
-    log::debug("start-up: scene built at {:.1f} ms", msSinceStart());
+    log::debug("start-up: scene built at {:.1f} ms", msSinceProcessStart());
     lastClock_ = platform_->clockSeconds();
     return 0;
 }
@@ -131,7 +122,7 @@ void App::step() {
     }
     for (auto& h : frameHooks_) h();
     platform_->render(*world_);
-    if (framesRun_ == 0) log::info("first frame shown {:.1f} ms after start", msSinceStart());
+    if (framesRun_ == 0) log::info("first frame shown {:.1f} ms after start", msSinceProcessStart());
     ++framesRun_;
 }
 

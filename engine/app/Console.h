@@ -1,32 +1,7 @@
-// The automation console: a script of commands that drives the game as a person would.
-//
-//   wait SECONDS        run frames for that much frame time
-//   frames N            run N frames
-//   tap X Y             press and release the pointer at pixel (X, Y), origin bottom left
-//   click OBJECT        tap at the centre of the object's interface button (a name or a path), as a
-//                       finger would; refused, naming what is on top, when something covers it
-//   type TEXT           type text on the keyboard (quoted when it has spaces), in one frame
-//   key NAME            press and release a key, as SDL names it (Return, Backspace, Escape)
-//   locate OBJECT       print one JSON line with where the object is on the screen, in pixels with
-//                       the origin bottom left as tap takes them: {"locate:OBJECT":[x,y]}; an
-//                       interface object's centre, else where the main camera shows it
-//   focus out|in        the window loses or regains the focus (the player leaves the app, comes back)
-//   dump PATH...        print one JSON line with the values asked for:
-//                         Object:Component.field   a reflected field (Object is a name or a path)
-//                         Object:Component         every field of the component
-//                         tag:Name                 how many active objects carry the tag
-//                         active:Object            whether the object is active in the scene
-//                         pos:Object               its world position [x,y,z]
-//                         pref:Key / secure:Key    a value in the plain or the protected store
-//                       (modules add their own prefixes, such as visible:View)
-//   prefs               print both stores, decrypted, as one JSON line
-//   set pref:KEY N      store a value (also secure:KEY N, secure:KEY true|false), to prepare a state
-//   kill-at-write N     the process is killed just before the Nth write to a store from now on, to see
-//                       what a kill leaves on disk
-//   screenshot FILE     save a PNG of the window
-//   quit                end the run
-// Modules add commands of their own (addSetup). Blank lines and lines starting with '#' are skipped. An
-// unknown command or a bad argument stops the script with a message naming the line.
+// The automation console: a script of commands that drives the game as a person would. The
+// commands and their help lines are one table (Console.cpp); modules add theirs with addSetup.
+// --help prints them all (helpText). Blank lines and lines starting with '#' are skipped. An unknown
+// command or a bad argument stops the script with a message naming the line.
 #pragma once
 
 #include <functional>
@@ -39,6 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Math.h"
+
+namespace engine {
+class World;
+}
 
 namespace engine::app {
 
@@ -56,12 +35,27 @@ class Console {
     using Clicker = std::function<std::optional<Vec2>(const std::string& object, std::string& error)>;
     // The screen point of an interface object; nothing for an object of the 3D scene.
     using Locator = std::function<std::optional<Vec2>(const std::string& object)>;
+    // Where the world's main camera shows a world point: x and y in pixels with the origin bottom
+    // left, z the depth in front of the camera (not above 0 behind it); nothing when the world has
+    // no main camera. The program gives it (render::Camera::worldToScreenPointOnMain); without one
+    // locate finds only interface objects.
+    using Projector = std::function<std::optional<Vec3>(World& world, Vec3 point)>;
 
     // What a module adds to every console made from then on (its commands, and what they need of
     // the application), run when the console is made; one per name, so registering again replaces
-    // it. Modules call it from their registerModule().
+    // it. Modules call it from their registerModule(), with the help lines of the commands it adds.
     using Setup = std::function<void(Console& console, App& app)>;
-    static void addSetup(const std::string& name, Setup setup);
+    // One command's help: the command as typed, and what it does (lines after the first follow
+    // "\n").
+    struct HelpLine {
+        std::string usage;
+        std::string help;
+    };
+    static void addSetup(const std::string& name, Setup setup, std::vector<HelpLine> help = {});
+    // Every command's help line: the console's own, then each module's in the order they registered.
+    static std::vector<HelpLine> help();
+    // The same as text, one command a line with its help from column 24, continuations under it.
+    static std::string helpText();
 
     explicit Console(App& app);
 
@@ -74,6 +68,7 @@ class Console {
     void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
     void setClicker(Clicker c) { clicker_ = std::move(c); }
     void setLocator(Locator l) { locator_ = std::move(l); }
+    void setProjector(Projector p) { projector_ = std::move(p); }
 
     // The value a dump path names (also used by tests).
     std::optional<Json> dumpValue(const std::string& path, std::string& error);
@@ -91,6 +86,26 @@ class Console {
     void printJson(const Json& line) const;
 
   private:
+    using Args = std::vector<std::string>;
+    struct Builtin;
+    static const std::vector<Builtin>& builtins();
+
+    // The console's own commands, one each; the table in Console.cpp names them.
+    bool waitCommand(const Args& args, std::string& error);
+    bool framesCommand(const Args& args, std::string& error);
+    bool tapCommand(const Args& args, std::string& error);
+    bool clickCommand(const Args& args, std::string& error);
+    bool typeCommand(const Args& args, std::string& error);
+    bool keyCommand(const Args& args, std::string& error);
+    bool locateCommand(const Args& args, std::string& error);
+    bool focusCommand(const Args& args, std::string& error);
+    bool dumpCommand(const Args& args, std::string& error);
+    bool prefsCommand(const Args& args, std::string& error);
+    bool setCommand(const Args& args, std::string& error);
+    bool killAtWriteCommand(const Args& args, std::string& error);
+    bool screenshotCommand(const Args& args, std::string& error);
+    bool quitCommand(const Args& args, std::string& error);
+
     // Presses and releases the pointer at the point, a frame each.
     void tap(Vec2 at);
 
@@ -99,6 +114,7 @@ class Console {
     std::map<std::string, Command> commands_;
     Clicker clicker_;
     Locator locator_;
+    Projector projector_;
     std::function<void(const std::string&)> out_;
 };
 

@@ -1,10 +1,15 @@
 #include "engine/app/Options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <iostream>
 
 #include <fmt/format.h>
 
+#include "engine/app/Console.h"
 #include "engine/app/QuoteInput.h"
 
 namespace engine::app {
@@ -81,7 +86,18 @@ std::string usage(const std::vector<ExtraOption>& programExtras, const Identity&
         u += fmt::format("  {:<19} {}\n", left, e.help);
     }
     u += "  --help              show this help\n";
+    u += "\nAutomation commands (--script), one a line:\n\n" + Console::helpText();
     return u;
+}
+
+void printAtOnce(const std::string& text) {
+    std::cout.flush();
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += size_t(n);
+    }
 }
 
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& programExtras,

@@ -64,5 +64,8 @@ const std::vector<ExtraOption>& moduleOptions();
 std::string parseOptions(int argc, const char* const* argv, const std::vector<ExtraOption>& extras,
                          Options& out);
 std::string usage(const std::vector<ExtraOption>& extras, const Identity& identity = {});
+// Prints a text to standard output in one write: a reader that stops at the first line it wants
+// (`--help | grep -q`) takes the pipe away only after the whole text is in it.
+void printAtOnce(const std::string& text);
 
 }  // namespace engine::app

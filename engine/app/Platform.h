@@ -42,7 +42,7 @@ class Platform {
 std::unique_ptr<Platform> makeHeadlessPlatform(Vec2 screenSize);
 
 // A window backend is made the window platform by its module's register function
-// (render::registerModule for SDL); without one the app has no window to open.
+// (app::registerModule for SDL); without one the app has no window to open.
 using PlatformFactory = std::unique_ptr<Platform> (*)(const Options& options, std::string& error);
 void registerWindowPlatform(PlatformFactory factory);
 PlatformFactory windowPlatform();

@@ -352,6 +352,15 @@ GameObject* World::find(std::string_view nameOrPath) const {
     return nullptr;
 }
 
+Component* World::findObjectOfType(std::string_view typeName, bool includeInactive) const {
+    for (auto* c : components_) {
+        if (c->destroyed_ || !(includeInactive || c->isActiveAndEnabled())) continue;
+        for (const TypeInfo* t = &c->typeInfo(); t; t = t->base)
+            if (t->name == typeName) return c;
+    }
+    return nullptr;
+}
+
 void World::forEachComponent(const std::function<void(Component&)>& f) const {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i)

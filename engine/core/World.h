@@ -81,6 +81,9 @@ class World {
                 if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         return out;
     }
+    // The same by the type's registered name (a base's name finds its subtypes), for code that
+    // reaches a component without including its class.
+    Component* findObjectOfType(std::string_view typeName, bool includeInactive = false) const;
     void forEachComponent(const std::function<void(Component&)>& f) const;
 
     // ---- Time

@@ -37,6 +37,12 @@ Camera* Camera::main(const World& world) {
     return nullptr;
 }
 
+std::optional<Vec3> Camera::worldToScreenPointOnMain(World& world, Vec3 point) {
+    const Camera* cam = main(world);
+    if (!cam) return std::nullopt;
+    return cam->worldToScreenPoint(point);
+}
+
 Vec2 Camera::pixelSize() const {
     Vec2 s = viewport_;
     if (s.x <= 0.f || s.y <= 0.f) s = input::current().screenSize();

@@ -54,6 +54,9 @@ class Camera : public Component {
     // World point to pixels from the bottom left; z is the distance in front of the camera
     // (negative behind it).
     Vec3 worldToScreenPoint(const Vec3& world) const;
+    // The same through the world's main camera; nothing when it has none (the automation console's
+    // projector).
+    static std::optional<Vec3> worldToScreenPointOnMain(World& world, Vec3 point);
     // Pixels plus a distance in front of the camera to the world point there.
     Vec3 screenToWorldPoint(const Vec3& screen) const;
     // The ray from the near plane through a pixel.

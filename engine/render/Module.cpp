@@ -1,4 +1,4 @@
-// Registering the render module's component types and window backend, in one call.
+// Registering the render module's component types, in one call.
 #include "engine/render/Module.h"
 
 #include "engine/render/Animator.h"
@@ -6,7 +6,6 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/SdlPlatform.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace engine::render {
@@ -19,7 +18,6 @@ void registerModule() {
     SpriteRenderer::staticType();
     ParticleSystem::staticType();
     Animator::staticType();
-    registerSdlWindow();
 }
 
 }  // namespace engine::render

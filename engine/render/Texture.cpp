@@ -16,8 +16,13 @@ namespace engine::render {
 
 Image::Image(int w, int h, uint32_t fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
     if (width == 0 || height == 0) width = height = 0;
-    rgba.resize(size_t(width) * size_t(height) * 4);
     const uint8_t px[4] = {uint8_t(fill >> 24), uint8_t(fill >> 16), uint8_t(fill >> 8), uint8_t(fill)};
+    // One byte repeated (clear, white) is one pass; glyph pages are megabytes each.
+    if (px[0] == px[1] && px[1] == px[2] && px[2] == px[3]) {
+        rgba.assign(size_t(width) * size_t(height) * 4, px[0]);
+        return;
+    }
+    rgba.resize(size_t(width) * size_t(height) * 4);
     for (size_t i = 0; i < rgba.size(); i += 4) std::copy(px, px + 4, rgba.begin() + long(i));
 }
 

@@ -152,7 +152,10 @@ bool FontAtlas::place(int w, int h, int& page, int& x, int& y) {
         Page p;
         p.image = render::Image(pageSize_, pageSize_, 0u);
         p.cursorX = p.cursorY = kPadding;
-        p.texture = std::make_shared<render::Texture>(name_ + "/" + std::to_string(pages_.size()), p.image);
+        // Empty until the glyph placed now is flushed to it, before any draw can use it: a copy of
+        // a blank page would be megabytes made only to be replaced.
+        p.texture =
+            std::make_shared<render::Texture>(name_ + "/" + std::to_string(pages_.size()), render::Image());
         pages_.push_back(std::move(p));
     }
     Page& p = pages_.back();

@@ -9,7 +9,7 @@
 
 #include "engine/core/JsonFile.h"
 #include "engine/core/Scene.h"
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 
 namespace game::abilities {
 

@@ -10,8 +10,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/abilities/AbilityHolder.h"
-#include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
 
 namespace game {
 

@@ -17,16 +17,14 @@
 
 namespace game {
 
-class ButtonCanvas;
-class CannonController;
-
 class AbilityManager : public engine::Component {
     TUMBRELIX_COMPONENT(AbilityManager)
   public:
     AbilityListRef abilitiesList;
     float SpawnChance = 20.f;  // percent, compared with a whole-number roll from 0 to 100
-    engine::Ref<ButtonCanvas> _buttonCan;
-    engine::Ref<CannonController> _Can;
+    // The stage controller's and the cannon's objects, set in the scene and read by nothing.
+    engine::ObjectRef _buttonCan;
+    engine::ObjectRef _Can;
 
     void start() override;
 

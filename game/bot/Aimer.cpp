@@ -16,6 +16,7 @@
 #include "game/cannon/CannonController.h"
 #include "game/obstacles/GlassPieces.h"
 #include "game/obstacles/Shrink.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game::bot {
 
@@ -121,7 +122,7 @@ float edgeDistance(physics::PhysicsWorld& pw, Vec3 centre, Vec3 dir, float groun
 // The launch speed a ball of the selected cannon gets: force × 1000 over one fixed step, by mass.
 float guessLaunchSpeed(const CannonController& cannon) {
     float mass = 1.f;
-    int n = engine::storage::stores().secure().getInt("SelectedCannon", 1);
+    int n = engine::storage::stores().secure().getInt(keys::SelectedCannon, 1);
     if (n >= 1 && size_t(n) <= cannon.cannonBalls.size() && cannon.cannonBalls[size_t(n - 1)]) {
         const auto& tree = *cannon.cannonBalls[size_t(n - 1)].tree;
         if (auto comps = tree.find("components"); comps != tree.end() && comps->is_array())

@@ -8,7 +8,8 @@
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 #include "game/bot/StageLookup.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game::bot {
 
@@ -39,8 +40,8 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
     int retries = 0;
     bool ok = run.startFromMenu(why);
     while (ok && s.levelsCleared < options.levels) {
-        ButtonCanvas* bc = stageOf(app.world());
-        engine::ObjectRef prefab = bc ? bc->currentPrefab.get() : nullptr;
+        const auto stage = stageView(app.world());
+        const engine::ObjectRef prefab = stage ? stage->currentPrefab : engine::ObjectRef();
         SubLevelOutcome r = run.playSubLevel();
         run.print(describe(r));
         s.ballsUsed += r.balls;
@@ -68,8 +69,8 @@ AutoplaySummary autoplay(engine::app::App& app, const AutoplayOptions& options, 
         s.stuck = true;
         if (!why.empty()) run.print("autoplay: stopped: " + why);
     }
-    s.score = ButtonCanvas::score;
-    s.storedLevelSet = app.stores().secure().getInt("LevelSet", 0);
+    s.score = StageState::score;
+    s.storedLevelSet = app.stores().secure().getInt(keys::LevelSet, 0);
     run.print(
         fmt::format("autoplay: levels cleared {} of {}, sub-levels cleared {}, lost {}, balls used {}, score "
                     "{}, stored LevelSet {}",

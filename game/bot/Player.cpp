@@ -17,7 +17,7 @@
 #include "engine/ui/Canvas.h"
 #include "game/bot/StageLookup.h"
 #include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 #include "platform/camera/CameraShake.h"
 
 namespace game::bot {
@@ -158,25 +158,25 @@ bool Player::dismissPanels() {
 
 bool Player::inPlay() {
     CannonController* c = cannonOf(world());
-    return ButtonCanvas::initialized && c && c->start_;
+    return StageState::initialized && c && c->start_;
 }
 
 bool Player::startFromMenu(std::string& why) {
     // A glance at the menu first: buttons see no press in a scene's very first frame.
     const double shown = realTime() + 0.2;
     if (!waitFor(5.0, [&] {
-            ButtonCanvas* bc = stageOf(world());
+            const auto bc = stageView(world());
             return realTime() >= shown && bc && visible(bc->menuPanel) && !bc->menuPanel->isAnimating();
         })) {
-        why = stageOf(world())
+        why = stageView(world())
                   ? "the main menu never showed"
                   : "the scene has no stage (no object tagged \"ButtonCanvas\" with a ButtonCanvas)";
         return false;
     }
     dismissPanels();
-    ButtonCanvas* bc = stageOf(world());
+    const auto bc = stageView(world());
     ui::Button* play = buttonCalling(viewObject(bc->menuPanel), "Play");
-    if (!play) play = buttonCalling(&bc->gameObject(), "Play");
+    if (!play) play = buttonCalling(bc->object.get(), "Play");
     if (!pressButton(play, "play")) {
         why = "no play button to press";
         return false;
@@ -190,7 +190,7 @@ bool Player::startFromMenu(std::string& why) {
 
 bool Player::waitForNextSubLevel(engine::ObjectRef previous) {
     return waitFor(15.0, [&] {
-        ButtonCanvas* bc = stageOf(world());
+        const auto bc = stageView(world());
         if (!bc) return false;
         if (visible(bc->winPanel)) return true;
         return inPlay() && bc->currentPrefab && !(bc->currentPrefab == previous);
@@ -198,13 +198,13 @@ bool Player::waitForNextSubLevel(engine::ObjectRef previous) {
 }
 
 bool Player::nextLevel(std::string& why) {
-    ButtonCanvas* bc = stageOf(world());
+    const auto bc = stageView(world());
     if (!bc || !pressButton(buttonCalling(viewObject(bc->winPanel), "NextLevel"), "next-level")) {
         why = "no next-level button to press";
         return false;
     }
     if (!waitFor(5.0, [&] {
-            ButtonCanvas* now = stageOf(world());
+            const auto now = stageView(world());
             return now && inPlay() && !visible(now->winPanel);
         })) {
         why = "the next level did not start";
@@ -214,19 +214,19 @@ bool Player::nextLevel(std::string& why) {
 }
 
 bool Player::retry(std::string& why) {
-    ButtonCanvas* bc = stageOf(world());
+    const auto bc = stageView(world());
     if (!bc) {
         why = "no stage";
         return false;
     }
     ui::Button* b = bc->retryButton.get();
     if (!b) b = buttonCalling(viewObject(bc->losePanel), "Restart");
-    engine::ObjectRef old = &bc->gameObject();
+    engine::ObjectRef old = bc->object;
     if (!pressButton(b, "retry")) {
         why = "no retry button to press";
         return false;
     }
-    if (!waitFor(5.0, [&] { return !old && stageOf(world()); })) {
+    if (!waitFor(5.0, [&] { return !old && stageView(world()); })) {
         why = "retrying did not reload the scene";
         return false;
     }
@@ -235,7 +235,7 @@ bool Player::retry(std::string& why) {
 
 SubLevelOutcome Player::playSubLevel() {
     SubLevelOutcome r;
-    ButtonCanvas* bc = stageOf(world());
+    const auto bc = stageView(world());
     CannonController* cannon = cannonOf(world());
     if (!bc || !cannon) {
         r.why = "no stage or no cannon";
@@ -245,18 +245,18 @@ SubLevelOutcome Player::playSubLevel() {
     r.subLevel = bc->currentsubLevel;
     r.allowance = cannon->NumShoots;
     const double start = realTime();
-    const engine::ObjectRef stageObject = &bc->gameObject();
+    const engine::ObjectRef stageObject = bc->object;
     double noTargetSince = -1.0, blockedSince = -1.0;
     int idleTaps = 0;
 
     auto ended = [&]() -> bool {
-        ButtonCanvas* b = stageOf(world());
+        const auto b = stageView(world());
         if (!b || !stageObject) {
             r.kind = SubLevelOutcome::Stalled;
             r.why = "the scene reloaded in the middle of the sub-level";
             return true;
         }
-        r.score = ButtonCanvas::score;
+        r.score = StageState::score;
         if (b->currentsubLevel != r.subLevel || b->currentLevel != r.level || visible(b->winPanel)) {
             r.kind = SubLevelOutcome::Cleared;
             r.levelWon = visible(b->winPanel) || b->currentsubLevel > 5;
@@ -281,7 +281,7 @@ SubLevelOutcome Player::playSubLevel() {
             break;
         }
         cannon = cannonOf(world());
-        if (ButtonCanvas::initialized && cannon && !cannon->start_) {
+        if (StageState::initialized && cannon && !cannon->start_) {
             // Firing is held back: most likely a panel waits for an answer.
             if (blockedSince < 0.0) blockedSince = realTime();
             if (realTime() - blockedSince > 0.5 && dismissPanels()) blockedSince = -1.0;
@@ -289,7 +289,7 @@ SubLevelOutcome Player::playSubLevel() {
             continue;
         }
         blockedSince = -1.0;
-        if (!(ButtonCanvas::initialized && cannon && cannon->NumShoots >= 1)) {
+        if (!(StageState::initialized && cannon && cannon->NumShoots >= 1)) {
             frame();  // out of balls: the countdown runs, or a late block still falls
             continue;
         }
@@ -343,7 +343,7 @@ SubLevelOutcome Player::playSubLevel() {
     engine::log::warn("autoplay: {}", r.why);
     r.kind = SubLevelOutcome::Stalled;
     r.obstaclesLeft = int(world().countWithTag("Obstacles"));
-    r.score = ButtonCanvas::score;
+    r.score = StageState::score;
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/RigidBody.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StageState.h"
 #include "game/stage/ButtonCanvas.h"
 
 namespace game::bot {
@@ -17,8 +18,15 @@ ButtonCanvas* stageOf(World& w) {
     return o ? o->getComponent<ButtonCanvas>() : nullptr;
 }
 
+std::optional<StageView> stageView(World& w) {
+    ButtonCanvas* bc = stageOf(w);
+    if (!bc) return std::nullopt;
+    return StageView{&bc->gameObject(), bc->menuPanel,     bc->winPanel,     bc->losePanel,
+                     bc->retryButton,   bc->currentPrefab, bc->currentLevel, bc->currentsubLevel};
+}
+
 CannonController* cannonOf(World& w) {
-    if (CannonController* c = ButtonCanvas::player.get()) return c;
+    if (CannonController* c = StageState::player.get()) return c;
     GameObject* o = w.findWithTag("Player");
     return o ? o->getComponent<CannonController>() : nullptr;
 }

@@ -11,8 +11,8 @@
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "game/abilities/AbilityShot.h"
-#include "game/obstacles/LaunchDirection.h"
-#include "game/presentation/LocalizationHelper.h"
+#include "game/cannon/LaunchDirection.h"
+#include "game/shared/LocalizationHelper.h"
 #include "platform/ads/RewardedVideo.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
@@ -21,7 +21,8 @@
 #include <fmt/format.h>
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game {
 
@@ -99,17 +100,17 @@ void CannonController::UpdateCannon() {
     // them (a save from a build with more cannons, or changed by hand) would leave a cannon that shows
     // nothing and never fires: it is repaired like one of 0 or less.
     const int count = cannons.empty() ? 0 : int(cannons.size()) - 1;
-    const bool stored = secure.hasKey("SelectedCannon");
-    const int chosen = secure.getInt("SelectedCannon", 0);
+    const bool stored = secure.hasKey(keys::SelectedCannon);
+    const int chosen = secure.getInt(keys::SelectedCannon, 0);
     if (!stored || chosen <= 0 || (count > 0 && chosen > count)) {
         if (stored)
             engine::log::warn(
                 "CannonController: the stored 'SelectedCannon' {} is not a cannon (1 to {}); "
                 "cannon 1 is chosen",
                 chosen, count);
-        secure.setInt("SelectedCannon", 1);
+        secure.setInt(keys::SelectedCannon, 1);
     }
-    int n = secure.getInt("SelectedCannon", 1);
+    int n = secure.getInt(keys::SelectedCannon, 1);
     if (n < 0 || size_t(n) >= cannons.size() || !cannons[size_t(n)]) {
         engine::log::error("CannonController: no cannon model {} in 'cannons' ({} entries)", n,
                            cannons.size());
@@ -132,7 +133,7 @@ const T* entry(const std::vector<T>& list, int n, const char* what) {
 }  // namespace
 
 int CannonController::selected() const {
-    return stores().secure().getInt("SelectedCannon", 1);
+    return stores().secure().getInt(keys::SelectedCannon, 1);
 }
 
 void CannonController::MouseInput() {
@@ -204,79 +205,68 @@ void CannonController::fire(engine::Vec2 pointer) {
         return;
     }
     const engine::Quat identity(1.f, 0.f, 0.f, 0.f);
-    auto launch = [&](engine::ObjectRef point) -> engine::physics::RigidBody* {
-        auto& copy = world().instantiate(*ball, point->transform().position(), identity);
-        copy.transform().lookAt(aim);
-        auto* body = copy.getComponent<engine::physics::RigidBody>();
-        if (body) body->setRotation(copy.transform().rotation());
-        if (!body)
-            engine::log::error("CannonController: the ball template '{}' has no RigidBody", ball->name);
-        return body;
+    // A copy of the template at `at`, facing `target`, its body (if any) turned with it.
+    auto spawn = [&](const engine::Template& projectile, const engine::Vec3& at,
+                     const engine::Vec3& target) -> engine::GameObject& {
+        auto& copy = world().instantiate(projectile, at, identity);
+        copy.transform().lookAt(target);
+        if (auto* body = copy.getComponent<engine::physics::RigidBody>())
+            body->setRotation(copy.transform().rotation());
+        return copy;
     };
-    auto playShot = [&] {
-        if (auto* clip = entry(shoot, selected(), "shoot"); clip && aS) {
-            aS->clip = *clip;
-            aS->play();
-        }
+    auto noBody = [&] {
+        engine::log::error("CannonController: the ball template '{}' has no RigidBody", ball->name);
     };
     const float strength = float(int(force)) * 1000.f;
-    if (AbilityRef armed = currentAbility.takeShot()) {
-        // The armed ability's projectiles take the main ball's place; an extra ball still flies
-        // beside them as it would.
-        const engine::Vec3 muzzle = spawnPoint->transform().position();
-        rb = nullptr;
-        std::vector<BodyExtent> row;
-        for (const ProjectileSpawn& s : planShot(armed.get(), *ball, muzzle, aim - muzzle, strength)) {
-            if (!s.projectile) continue;
-            auto& copy = world().instantiate(s.projectile, s.position, identity);
-            copy.transform().lookAt(s.position + s.direction);
-            row.push_back(extentOf(copy));
-            auto* body = copy.getComponent<engine::physics::RigidBody>();
-            if (!body) continue;
-            body->setRotation(copy.transform().rotation());
-            recordLaunch(*body, s.direction);
-            body->addForce(s.direction * s.force, engine::physics::ForceMode::Force);
-            if (!rb) rb = body;
+    const engine::Vec3 muzzle = spawnPoint->transform().position();
+    // What this press fires: the armed ability's projectiles, or the plain ball alone. A plain ball
+    // faces the aim point itself and is pushed along its own forward; a row of projectiles flies
+    // parallel to the aim.
+    const AbilityRef armed = currentAbility.takeShot();
+    rb = nullptr;
+    std::vector<BodyExtent> row;
+    engine::Vec3 along = glm::normalize(aim - muzzle);
+    for (const ProjectileSpawn& s : planShot(armed.get(), *ball, muzzle, aim - muzzle, strength)) {
+        if (!s.projectile) continue;
+        engine::GameObject& copy = spawn(s.projectile, s.position, armed ? s.position + s.direction : aim);
+        row.push_back(extentOf(copy));
+        auto* body = copy.getComponent<engine::physics::RigidBody>();
+        if (!body) {
+            if (!armed) noBody();
+            continue;
         }
-        if (NumExtraShoots >= 1 && extraSpawnPoint)
-            if (auto* extra = launch(extraSpawnPoint)) {
-                rb1 = extra;
-                // Its spawn point may lie in the row (a spread's outer ball, a ball beside it):
-                // side by side, never inside one another.
-                const BodyExtent own = extentOf(extra->gameObject());
+        const engine::Vec3 direction = armed ? s.direction : body->transform().forward();
+        recordLaunch(*body, direction);
+        body->addForce(direction * s.force, engine::physics::ForceMode::Force);
+        if (!rb) {
+            rb = body;
+            if (!armed) along = direction;
+        }
+    }
+    // A double shot's extra ball flies parallel to the shot, with the plain ball's push. Beside an
+    // ability's row its spawn point may lie among the projectiles (a spread's outer ball, a ball
+    // beside it): it moves out, so no two balls start inside one another.
+    if (NumExtraShoots >= 1) rb1 = nullptr;
+    if (NumExtraShoots >= 1 && extraSpawnPoint) {
+        engine::GameObject& copy = spawn(*ball, extraSpawnPoint->transform().position(), aim);
+        rb1 = copy.getComponent<engine::physics::RigidBody>();
+        if (!armed && rb) engine::log::debug("----{}", rb->gameObject().name());
+        if (auto* extra = rb1.get()) {
+            if (armed) {
+                const BodyExtent own = extentOf(copy);
                 const engine::Vec3 at = extraBallStart(row, muzzle, aim - muzzle, own.centre, own.radius);
-                extra->gameObject().transform().setPosition(at);
+                copy.transform().setPosition(at);
                 extra->setPosition(at);
-                const engine::Vec3 forward = glm::normalize(aim - muzzle);
-                recordLaunch(*extra, forward);
-                extra->addForce(forward * strength, engine::physics::ForceMode::Force);
             }
-        playShot();
-    } else if (NumExtraShoots < 1) {
-        auto* main = launch(spawnPoint);
-        rb = main;
-        playShot();
-        if (main) {
-            recordLaunch(*main, main->transform().forward());
-            main->addForce(main->transform().forward() * strength, engine::physics::ForceMode::Force);
+            recordLaunch(*extra, along);
+            extra->addForce(along * strength, engine::physics::ForceMode::Force);
+        } else {
+            noBody();
         }
-    } else {
-        auto* main = launch(spawnPoint);
-        rb = main;
-        auto* extra = extraSpawnPoint ? launch(extraSpawnPoint) : nullptr;
-        rb1 = extra;
-        playShot();
-        if (main) {
-            engine::log::debug("----{}", main->gameObject().name());
-            engine::Vec3 push = main->transform().forward() * strength;
-            recordLaunch(*main, main->transform().forward());
-            main->addForce(push, engine::physics::ForceMode::Force);
-            // The extra ball flies parallel to the main one, pushed along the main ball's aim.
-            if (extra) {
-                recordLaunch(*extra, main->transform().forward());
-                extra->addForce(push, engine::physics::ForceMode::Force);
-            }
-        }
+    }
+    if (auto* clip = entry(shoot, selected(), "shoot"); clip && aS) {
+        aS->clip = *clip;
+        aS->play();
     }
     BallsReduce();
     if (auto* shake = platform::CameraShake::instance()) shake->shakeOnce(1.5f, 1.5f, 0.f, 0.5f);
@@ -310,14 +300,15 @@ void CannonController::HitBoom() {
         engine::log::error("CannonController: the bomb needs 'boom' and 'boomPostion'");
     }
     auto& secure = stores().secure();
-    secure.setInt("IAPBomb", counters::kCount.add(secure.getInt("IAPBomb", 0, counters::kCount), -1));
-    engine::log::debug("{}Bomb", secure.getInt("IAPBomb", 0));
+    secure.setInt(keys::IAPBomb, counters::kCount.add(secure.getInt(keys::IAPBomb, 0, counters::kCount), -1));
+    engine::log::debug("{}Bomb", secure.getInt(keys::IAPBomb, 0));
     refreshBombButton();
     startRoutine(HitBoomDelay());
 }
 
 void CannonController::refreshBombButton() {
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
+    if (boomButton)
+        boomButton->interactable = stores().secure().getInt(keys::IAPBomb, 0, counters::kCount) > 0;
 }
 
 engine::Routine CannonController::HitBoomDelay() {

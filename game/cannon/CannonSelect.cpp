@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/storage/Stores.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ void CannonSelect::start() {
 
 void CannonSelect::onEnable() {
     SetScoreText();
-    if (engine::storage::stores().secure().getInt("SelectedCannon", 0) != cannonType) return;
+    if (engine::storage::stores().secure().getInt(keys::SelectedCannon, 0) != cannonType) return;
     if (buttonSelectImage) buttonSelectImage->setActive(true);
     // The screen opens on the chosen cannon's card, not on an empty one.
     gameObject().sendMessageUpwards("onCannonSelect", cannonType);
@@ -43,7 +44,7 @@ void CannonSelect::SetScoreText() {
 }
 
 void CannonSelect::Pushed() {
-    engine::storage::stores().secure().setInt("SelectedCannon", cannonType);
+    engine::storage::stores().secure().setInt(keys::SelectedCannon, cannonType);
     if (auto* parent = gameObject().parent())
         parent->broadcastMessage("UpdateButtonsUI", cannonType);
     else

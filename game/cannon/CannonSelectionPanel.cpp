@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/presentation/LocalizationHelper.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StageState.h"
 
 namespace game {
 
@@ -14,8 +14,8 @@ TUMBRELIX_DESCRIBE(CannonSelectionPanel) {
 
 void CannonSelectionPanel::SetBalanceText() {
     if (!scoreText) return;
-    scoreText->text = LocalizationHelper::LocalizeParameterizedString(
-        "Balance", "score", std::to_string(int(ButtonCanvas::score)));
+    scoreText->text = LocalizationHelper::LocalizeParameterizedString("Balance", "score",
+                                                                      std::to_string(int(StageState::score)));
 }
 
 }  // namespace game

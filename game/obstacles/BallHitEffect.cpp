@@ -7,8 +7,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "game/abilities/AbilityHolder.h"
+#include "game/cannon/CannonController.h"
 #include "game/obstacles/Barrel.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 
 namespace game {
 
@@ -39,8 +40,8 @@ void BallHitEffect::onCollisionEnter(const engine::Collision& c) {
     // The tag as the contact began: glass untags itself when it hears of the same contact first.
     if (c.tag == "Obstacles") {
         // An obstacle carrying an ability hands it to the cannon.
-        if (ButtonCanvas::player)
-            AbilityHolder::onBallHit(c.body ? *c.body : other, ButtonCanvas::player->currentAbility);
+        if (StageState::player)
+            AbilityHolder::onBallHit(c.body ? *c.body : other, StageState::player->currentAbility);
         if (!hit) {
             hit = true;
             if (effect) world().instantiate(effect, transform().position(), kIdentity);

@@ -3,7 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
-#include "game/obstacles/LaunchDirection.h"
+#include "game/cannon/LaunchDirection.h"
 
 namespace game {
 

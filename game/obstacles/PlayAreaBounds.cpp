@@ -3,7 +3,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/stage/ButtonCanvas.h"
 
 namespace game {
 
@@ -13,7 +12,7 @@ TUMBRELIX_DESCRIBE(PlayAreaBounds) {
 }
 
 void PlayAreaBounds::start() {
-    if (auto* o = world().findWithTag("ButtonCanvas")) bc = o->getComponent<ButtonCanvas>();
+    stage_ = world().findWithTag("ButtonCanvas");
     if (!(min.x < max.x && min.y < max.y && min.z < max.z))
         engine::log::warn("PlayAreaBounds on '{}': min must be below max on every axis; nothing is culled",
                           gameObject().name());
@@ -32,7 +31,7 @@ void PlayAreaBounds::update() {
             if (!o->destroyPending() && !contains(o->transform().position())) leaving_.push_back(o);
         for (auto* o : leaving_) {
             // An obstacle still counts until it scores: the sub-level must stay winnable.
-            if (o->compareTag("Obstacles") && bc) bc->AddScore();
+            if (o->compareTag("Obstacles") && stage_) stage_->sendMessage("AddScore");
             o->setTag("Untagged");
             world().destroy(*o);
         }

@@ -13,8 +13,6 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class PlayAreaBounds : public engine::Component {
     TUMBRELIX_COMPONENT(PlayAreaBounds)
   public:
@@ -27,7 +25,7 @@ class PlayAreaBounds : public engine::Component {
     bool contains(const engine::Vec3& p) const;
 
   private:
-    engine::Ref<ButtonCanvas> bc;
+    engine::ObjectRef stage_;  // the stage controller's object, whose AddScore is called by name
     std::vector<engine::GameObject*> leaving_;  // this frame's, kept to spare an allocation
 };
 

@@ -5,7 +5,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "game/stage/ButtonCanvas.h"
 #include "game/stage/ScorePopups.h"
 
 namespace game {
@@ -16,7 +15,7 @@ TUMBRELIX_DESCRIBE(Shrink) {
 }
 
 void Shrink::start() {
-    if (auto* o = world().findWithTag("ButtonCanvas")) bc = o->getComponent<ButtonCanvas>();
+    stage_ = world().findWithTag("ButtonCanvas");
 }
 
 void Shrink::shrinkStep(engine::GameObject& o, float dt, float rate) {
@@ -43,10 +42,8 @@ void Shrink::onCollisionEnter(const engine::Collision& c) {
 void Shrink::arrive(engine::GameObject& tagged, engine::GameObject& body) {
     bool obstacle = tagged.compareTag("Obstacles");
     if (!obstacle && !tagged.compareTag("Ball")) return;
-    if (obstacle && bc) {
-        bc->AddScore();
+    if (obstacle && stage_ && stage_->sendMessage("AddScore") > 0)
         ScorePopups::blockScored(world(), body.transform().position());
-    }
     tagged.setTag("Untagged");
     objects.emplace_back(&body);
     startRoutine(removeLater(&body));

@@ -12,8 +12,6 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class Shrink : public engine::Component {
     TUMBRELIX_COMPONENT(Shrink)
   public:
@@ -32,7 +30,8 @@ class Shrink : public engine::Component {
   private:
     void arrive(engine::GameObject& tagged, engine::GameObject& body);
     engine::Routine removeLater(engine::ObjectRef o);
-    engine::Ref<ButtonCanvas> bc;
+    // The stage controller's object: a point is scored by calling its AddScore by name.
+    engine::ObjectRef stage_;
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/AnimatedView.h"
+#include "game/stage/ButtonCanvas.h"
 #include "platform/pause/PauseManager.h"
 
 namespace game {

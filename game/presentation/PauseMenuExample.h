@@ -8,9 +8,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
-#include "game/stage/ButtonCanvas.h"
 
 namespace game {
+
+class ButtonCanvas;
 
 class PauseMenuExample : public engine::Component {
     TUMBRELIX_COMPONENT(PauseMenuExample)

@@ -1,5 +1,8 @@
 #include "game/presentation/PauseOnFocusLoss.h"
 
+#include "game/cannon/CannonController.h"
+#include "game/shared/StageState.h"
+#include "game/stage/ButtonCanvas.h"
 #include "platform/pause/PauseManager.h"
 
 namespace game {
@@ -13,7 +16,7 @@ void PauseOnFocusLoss::onApplicationFocus(bool focused) {
     // Only in play, with the heads-up display up: that is where the pause panel lives and the way
     // back is. The menus have nothing to freeze, and the loss view waits for the player anyway.
     const ButtonCanvas& bc = *buttonCan;
-    const bool inPlay = ButtonCanvas::initialized && ButtonCanvas::player && ButtonCanvas::player->start_;
+    const bool inPlay = StageState::initialized && StageState::player && StageState::player->start_;
     const bool hudUp = bc.hudPanel && bc.hudPanel->isVisible();
     const bool lost = bc.losePanel && bc.losePanel->isVisible();
     if (inPlay && hudUp && !lost) platform::PauseManager::setPaused(true);

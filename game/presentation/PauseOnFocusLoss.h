@@ -5,9 +5,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
-#include "game/stage/ButtonCanvas.h"
 
 namespace game {
+
+class ButtonCanvas;
 
 class PauseOnFocusLoss : public engine::Component {
     TUMBRELIX_COMPONENT(PauseOnFocusLoss)

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
+#include "game/shared/StoredKeys.h"
 
 namespace game {
 
@@ -26,7 +27,7 @@ void setMixer(engine::World& world, const std::string& label, int level) {
 }  // namespace
 
 const char* SoundControlButton::labelOf(AudioControlTypes type) {
-    return type == AudioControlTypes::Sound ? "SoundsVolume" : "MusicVolume";
+    return type == AudioControlTypes::Sound ? keys::SoundsVolume.name.data() : keys::MusicVolume.name.data();
 }
 
 int SoundControlButton::applyStoredLevel(engine::World& world, const std::string& label) {

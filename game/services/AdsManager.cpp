@@ -4,7 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/services/DailyReward.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 #include "platform/ads/RewardedVideo.h"
 
 namespace game {
@@ -64,16 +64,14 @@ void AdsManager::OnSceneLoaded() {
 
 void AdsManager::FindObjects() {
     if (!_ButtonCan)
-        if (auto* o = world().find(kStageObjectName)) _ButtonCan = o->getComponent<ButtonCanvas>();
+        if (auto* o = world().find(kStageObjectName); o && o->getComponent("ButtonCanvas")) _ButtonCan = o;
     if (!_DailyReward)
         if (auto* o = world().find(DailyReward::kObjectName)) _DailyReward = o->getComponent<DailyReward>();
 }
 
 void AdsManager::NotifyAdsFinished(platform::AdShowResult result) {
-    if (ButtonCanvas::initialized) {
-        if (_ButtonCan)
-            _ButtonCan->PostAds(result);
-        else
+    if (StageState::initialized) {
+        if (!(_ButtonCan && _ButtonCan->sendMessage("PostAds", int(result)) > 0))
             engine::log::warn("AdsManager: no stage controller for the video's result");
     } else {
         if (_DailyReward)

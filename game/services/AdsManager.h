@@ -14,7 +14,6 @@
 
 namespace game {
 
-class ButtonCanvas;
 class DailyReward;
 
 class AdsManager : public engine::Component, public platform::AdsListener {
@@ -27,7 +26,8 @@ class AdsManager : public engine::Component, public platform::AdsListener {
     static engine::Ref<AdsManager> _instance;
     static void resetStatics() { _instance = {}; }
 
-    engine::Ref<ButtonCanvas> _ButtonCan;
+    // The stage controller's object: results go to its PostAds, called by name.
+    engine::ObjectRef _ButtonCan;
     engine::Ref<DailyReward> _DailyReward;
 
     // Asks for a video when one is ready; false (logged) when none is, and the caller gives up.

@@ -7,10 +7,11 @@
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
-#include "game/stage/ButtonCanvas.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StageState.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/clock/Clock.h"
 #include "platform/clock/ClockTamperCheck.h"
 #include "platform/clock/DateTimeBinary.h"
@@ -66,16 +67,16 @@ void DailyReward::setFirstTimeBonus(bool v) {
     stores().secure().setBool(FirstTimeBonusLabel, v);
 }
 int DailyReward::IAPBalls() const {
-    return stores().secure().getInt("IAPBalls", 0, counters::kCount);
+    return stores().secure().getInt(keys::IAPBalls, 0, counters::kCount);
 }
 void DailyReward::setIAPBalls(int v) {
-    stores().secure().setInt("IAPBalls", v);
+    stores().secure().setInt(keys::IAPBalls, v);
 }
 int DailyReward::IAPBomb() const {
-    return stores().secure().getInt("IAPBomb", 1, counters::kCount);
+    return stores().secure().getInt(keys::IAPBomb, 1, counters::kCount);
 }
 void DailyReward::setIAPBomb(int v) {
-    stores().secure().setInt("IAPBomb", v);
+    stores().secure().setInt(keys::IAPBomb, v);
     // The welcome bonus gives its bomb after the sub-level has set up the button.
     if (player) player->refreshBombButton();
 }
@@ -84,7 +85,7 @@ void DailyReward::setIAPBomb(int v) {
 
 void DailyReward::start() {
     _notificationSound = gameObject().getComponent<engine::audio::AudioSource>();
-    player = ButtonCanvas::player;
+    player = StageState::player;
     GetNextRewardTime();
     FindObjects();
     randomRewardValue = engine::random::range(0, 2);
@@ -134,9 +135,9 @@ void DailyReward::SaveNextRewardTime() {
 void DailyReward::CreditReward() {
     engine::storage::ProtectedStore::Changes changes;
     if (randomRewardValue == 1)
-        changes.setInt("IAPBomb", counters::kCount.add(IAPBomb(), 1));
+        changes.setInt(keys::IAPBomb, counters::kCount.add(IAPBomb(), 1));
     else
-        changes.setInt("IAPBalls", counters::kCount.add(IAPBalls(), rndReward));
+        changes.setInt(keys::IAPBalls, counters::kCount.add(IAPBalls(), rndReward));
     addNextRewardTime(changes);
     stores().secure().commit(changes);
     if (player) player->refreshBombButton();
@@ -151,16 +152,16 @@ engine::GameObject* childNamed(engine::GameObject& parent, const char* name) {
 }  // namespace
 
 void DailyReward::FindObjects() {
-    _buttonCan = world().findObjectOfType<ButtonCanvas>();
+    _buttonCan = {};
+    if (auto* stage = world().findObjectOfType("ButtonCanvas")) _buttonCan = &stage->gameObject();
     if (!_buttonCan) {
         engine::log::error("DailyReward: no ButtonCanvas in the scene");
         return;
     }
     auto viewOf = [this](const char* name) -> engine::ui::AnimatedView* {
-        auto* o = childNamed(_buttonCan->gameObject(), name);
+        auto* o = childNamed(*_buttonCan, name);
         auto* v = o ? o->getComponent<engine::ui::AnimatedView>() : nullptr;
-        if (!v)
-            engine::log::error("DailyReward: no view '{}' under '{}'", name, _buttonCan->gameObject().name());
+        if (!v) engine::log::error("DailyReward: no view '{}' under '{}'", name, _buttonCan->name());
         return v;
     };
     RewardPanel = viewOf("RewardsPanel");
@@ -229,7 +230,7 @@ void DailyReward::OnClockTampered() {
 // ---- The welcome bonus --------------------------------------------------------------------------
 
 void DailyReward::OnPlay() {
-    if (!FirstTimeBonus() || stores().secure().getInt("LevelSet", 0) != 1) return;
+    if (!FirstTimeBonus() || stores().secure().getInt(keys::LevelSet, 0) != 1) return;
     if (player) player->start_ = false;
     OpenFirstTimeBonusPanel();
 }
@@ -239,8 +240,8 @@ void DailyReward::OnPlay() {
 void DailyReward::OpenFirstTimeBonusPanel() {
     if (firstTimeBonusPanel) firstTimeBonusPanel->show();
     engine::storage::ProtectedStore::Changes bonus;
-    bonus.setInt("IAPBomb", std::max(IAPBomb(), 1));
-    bonus.setInt("IAPBalls", counters::kCount.add(IAPBalls(), 100));
+    bonus.setInt(keys::IAPBomb, std::max(IAPBomb(), 1));
+    bonus.setInt(keys::IAPBalls, counters::kCount.add(IAPBalls(), 100));
     bonus.setBool(FirstTimeBonusLabel, false);
     stores().secure().commit(bonus);
     // The bonus gives its bomb after the sub-level has set up the button.
@@ -276,7 +277,7 @@ void DailyReward::VideoForDailyReward() {
 }
 
 void DailyReward::PostRewardedVideo(platform::AdShowResult result) {
-    if (ButtonCanvas::initialized) return;
+    if (StageState::initialized) return;
     switch (result) {
         case platform::AdShowResult::Failed:
         case platform::AdShowResult::Skipped:

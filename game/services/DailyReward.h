@@ -22,12 +22,11 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/ads/AdShowResult.h"
 #include "platform/clock/DateTime.h"
 
 namespace game {
-
-class ButtonCanvas;
 
 class DailyReward : public engine::Component {
     TUMBRELIX_COMPONENT(DailyReward)
@@ -45,12 +44,12 @@ class DailyReward : public engine::Component {
     static std::function<void()> quitApplication;
     static void resetStatics();
 
-    std::string nextRewardTimeLabel = "nextRewardTime";
-    static constexpr const char* FirstTimeBonusLabel = "FirstTimeBonus";
+    std::string nextRewardTimeLabel{keys::nextRewardTime.name};
+    static constexpr std::string_view FirstTimeBonusLabel = keys::FirstTimeBonus.name;
     int randomRewardValue = 0;  // 0 balls, 1 bomb; drawn once at start
     int rndReward = 0;          // balls, 3 to 9, drawn at each opening
     engine::Ref<CannonController> player;
-    engine::Ref<ButtonCanvas> _buttonCan;
+    engine::ObjectRef _buttonCan;  // the stage controller's object, whose views the reward opens
     engine::Ref<engine::ui::AnimatedView> RewardPanel;
     engine::Ref<engine::ui::AnimatedView> postRewardPanel;
     engine::Ref<engine::ui::Button> dailyRewardButton;

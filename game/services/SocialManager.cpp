@@ -3,7 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/clock/Clock.h"
 #include "platform/gameservices/GameServices.h"
 #include "platform/localization/Localization.h"
@@ -40,7 +41,7 @@ std::string SocialManager::shareFileName() {
 }
 
 std::string SocialManager::sharingMessage() const {
-    const std::string best = std::to_string(engine::storage::stores().secure().getInt("BestScore", 0));
+    const std::string best = std::to_string(engine::storage::stores().secure().getInt(keys::BestScore, 0));
     const std::string line = platform::Localization::instance().hasTerm(SharingText)
                                  ? LocalizationHelper::LocalizeParameterizedString(SharingText, "score", best)
                                  : SharingText + best;

@@ -1,6 +1,7 @@
 #include "game/stage/BestStars.h"
 
 #include "engine/storage/Stores.h"
+#include "game/shared/StoredKeys.h"
 #include "game/stage/Stars.h"
 
 namespace game::bestStars {
@@ -8,7 +9,7 @@ namespace game::bestStars {
 using engine::storage::stores;
 
 std::string keyOf(int level) {
-    return "LevelStars" + std::to_string(level);
+    return std::string(keys::LevelStars.name) + std::to_string(level);
 }
 
 int of(int level) {

@@ -14,12 +14,13 @@
 #include "engine/storage/ObscuredCodec.h"
 #include "engine/storage/Stores.h"
 #include "game/abilities/AbilityManager.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/AdsManager.h"
 #include "game/services/LeaderboardManager.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/NoOfBalls.h"
+#include "game/shared/StoredKeys.h"
 #include "game/stage/BestStars.h"
-#include "game/stage/CounterRanges.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/stage/Stars.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
@@ -29,26 +30,6 @@ namespace game {
 
 using engine::storage::ObscuredInt;
 using engine::storage::stores;
-
-ObscuredInt ButtonCanvas::score = 0;
-engine::Ref<CannonController> ButtonCanvas::player;
-ObscuredInt ButtonCanvas::extraBallsToAdd = 0;
-bool ButtonCanvas::initialized = false;
-bool ButtonCanvas::canStartCountDown = false;
-bool ButtonCanvas::launchApp = false;
-int ButtonCanvas::replayLevel = 0;
-bool ButtonCanvas::playOnStart = false;
-
-void ButtonCanvas::resetStatics() {
-    score = 0;
-    player = {};
-    extraBallsToAdd = 0;
-    initialized = false;
-    canStartCountDown = false;
-    launchApp = false;
-    replayLevel = 0;
-    playOnStart = false;
-}
 
 namespace {
 std::string digits(int v) {
@@ -175,6 +156,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("AddScore", &ButtonCanvas::AddScore);
     t.method("CanStartCountdown", &ButtonCanvas::CanStartCountdown);
     t.method("ShowContinueAd", &ButtonCanvas::ShowContinueAd);
+    t.method("PostAds", static_cast<void (ButtonCanvas::*)(int)>(&ButtonCanvas::PostAds));
     t.method("OpenMenu", &ButtonCanvas::OpenMenu);
     t.method("onCannonSelect", &ButtonCanvas::onCannonSelect);
     t.method("BGColorChange", &ButtonCanvas::BGColorChange);
@@ -197,12 +179,12 @@ void ButtonCanvas::start() {
     if (auto* p = world().findWithTag("Player")) player = p->getComponent<CannonController>();
     if (!player) engine::log::error("ButtonCanvas: no CannonController on an object tagged \"Player\"");
     auto& secure = stores().secure();
-    int stored = secure.getInt("LevelSet", 0);
+    int stored = secure.getInt(keys::LevelSet, 0);
     if (stored < 1) {
-        if (secure.hasKey("LevelSet"))
+        if (secure.hasKey(keys::LevelSet))
             engine::log::warn("ButtonCanvas: the stored 'LevelSet' {} is not a level; level 1 is stored",
                               stored);
-        secure.setInt("LevelSet", 1);
+        secure.setInt(keys::LevelSet, 1);
         currentLevel = 1;
     } else {
         currentLevel = stored;
@@ -212,9 +194,9 @@ void ButtonCanvas::start() {
         currentLevel = replayLevel;
     else
         replayLevel = 0;
-    score = secure.getInt("Score", 0, counters::kCount);
+    score = secure.getInt(keys::Score, 0, counters::kCount);
     subLevelStartScore_ = levelStartScore_ = score;
-    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+    if (secure.hasKey(keys::SelectedCannon)) BGColorChange(secure.getInt(keys::SelectedCannon, 1));
     if (adMessageText) adMessageText->gameObject().setActive(false);
     if (playOnStart) {
         playOnStart = false;
@@ -224,8 +206,8 @@ void ButtonCanvas::start() {
 
 void ButtonCanvas::CheckAppOpenCount() {
     auto& plain = stores().plain();
-    launchCount = counters::kCount.add(plain.getInt("TimesLaunched", 0, counters::kCount), 1);
-    plain.setInt("TimesLaunched", launchCount);
+    launchCount = counters::kCount.add(plain.getInt(keys::TimesLaunched, 0, counters::kCount), 1);
+    plain.setInt(keys::TimesLaunched, launchCount);
 }
 
 // ---- Stage --------------------------------------------------------------------------------------
@@ -300,7 +282,7 @@ void ButtonCanvas::Initialize() {
         if (currentLevel == 1 && currentsubLevel == 1) {
             player->NumShoots = n;
         } else {
-            const int bonus = stores().secure().getInt("IAPBalls", 0, counters::kCount);
+            const int bonus = stores().secure().getInt(keys::IAPBalls, 0, counters::kCount);
             player->NumShoots = engine::saturatingAdd(bonus, n);
             bonusInPlay_ = bonus;
         }
@@ -308,7 +290,8 @@ void ButtonCanvas::Initialize() {
         ballsGranted_ = player->NumShoots;
     }
     extraBallsToAdd = 0;
-    if (boomButton) boomButton->interactable = stores().secure().getInt("IAPBomb", 0, counters::kCount) > 0;
+    if (boomButton)
+        boomButton->interactable = stores().secure().getInt(keys::IAPBomb, 0, counters::kCount) > 0;
     // Abilities go on the new sub-level's obstacles once they are all there.
     if (auto* abilities = world().findObjectOfType<AbilityManager>()) abilities->HandleAbilityAtRoundStart();
     initialized = true;
@@ -350,8 +333,8 @@ void ButtonCanvas::CheckWin() {
         // A level played again keeps the level reached; only its best stars may rise.
         levelStars_ = stars::forLevel(subLevelStars_);
         engine::storage::ProtectedStore::Changes won;
-        if (replayLevel == 0) won.setInt("LevelSet", counters::kLevel.add(currentLevel, 1));
-        won.setInt("Score", score);
+        if (replayLevel == 0) won.setInt(keys::LevelSet, counters::kLevel.add(currentLevel, 1));
+        won.setInt(keys::Score, score);
         bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
         stores().keepLastGoodCopy();
@@ -412,7 +395,7 @@ void ButtonCanvas::PostLose() {
     SetScore();
     SetIAPBalls();
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
+    if (secure.getInt(keys::BestScore, 0, counters::kCount) < score) secure.setInt(keys::BestScore, score);
 }
 
 // The template's own balls are spent first, so of the balls left at most the bonus balls granted
@@ -426,8 +409,8 @@ void ButtonCanvas::SetIAPBalls() {
     bonusInPlay_ = kept;
     if (spent == 0) return;
     auto& secure = stores().secure();
-    secure.setInt("IAPBalls",
-                  counters::kCount.clamp(int64_t(secure.getInt("IAPBalls", 0, counters::kCount)) - spent));
+    secure.setInt(keys::IAPBalls, counters::kCount.clamp(
+                                      int64_t(secure.getInt(keys::IAPBalls, 0, counters::kCount)) - spent));
 }
 
 // The new level was stored when the last one was won. After a level played again, the next one
@@ -436,7 +419,7 @@ void ButtonCanvas::LevelUp() {
     currentsubLevel = 1;
     currentLevel = counters::kLevel.add(currentLevel, 1);
     if (replayLevel > 0)
-        replayLevel = currentLevel < stores().secure().getInt("LevelSet", 1) ? int(currentLevel) : 0;
+        replayLevel = currentLevel < stores().secure().getInt(keys::LevelSet, 1) ? int(currentLevel) : 0;
     if (player) player->NumExtraShoots = 0;
 }
 
@@ -461,7 +444,7 @@ void ButtonCanvas::Retry() {
 }
 
 void ButtonCanvas::PlayLevel(int level) {
-    const int reached = stores().secure().getInt("LevelSet", 1, counters::kLevel);
+    const int reached = stores().secure().getInt(keys::LevelSet, 1, counters::kLevel);
     if (level < 1 || level > reached) {
         engine::log::warn("ButtonCanvas: level {} is not open yet (the level reached is {})", level, reached);
         return;
@@ -480,7 +463,7 @@ void ButtonCanvas::AddScore() {
     if (replayLevel > 0) return;
     score = counters::kCount.add(score, 1);
     auto& secure = stores().secure();
-    if (secure.getInt("BestScore", 0, counters::kCount) < score) secure.setInt("BestScore", score);
+    if (secure.getInt(keys::BestScore, 0, counters::kCount) < score) secure.setInt(keys::BestScore, score);
 }
 
 void ButtonCanvas::RewindScoreToSubLevelStart() {
@@ -492,7 +475,7 @@ void ButtonCanvas::RewindScoreToLevelStart() {
 }
 
 void ButtonCanvas::SetScore() {
-    stores().secure().setInt("Score", score);
+    stores().secure().setInt(keys::Score, score);
 }
 
 // ---- The continue after a loss ------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // cannon info panel, applies the colour theme and counts launches for the rating prompt.
 //
 // Class-wide state (score, player, extraBallsToAdd, initialized, canStartCountDown, launchApp)
-// outlives the instance and survives a reload of the scene.
+// outlives the instance and survives a reload of the scene: it is StageState's, inherited here.
 #pragma once
 
 #include <string>
@@ -22,29 +22,15 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StageState.h"
 #include "platform/ads/AdShowResult.h"
 
 namespace game {
 
-class ButtonCanvas : public engine::Component {
+class ButtonCanvas : public engine::Component, public StageState {
     TUMBRELIX_COMPONENT(ButtonCanvas)
   public:
     static constexpr const char* kPauseButtonName = "PauseButton";
-
-    // ---- Class-wide state
-    static engine::storage::ObscuredInt score;
-    static engine::Ref<CannonController> player;
-    static engine::storage::ObscuredInt extraBallsToAdd;
-    static bool initialized;
-    static bool canStartCountDown;
-    static bool launchApp;
-    // A won level played again from the level map (0: none): it scores nothing, its points were
-    // counted when it was won. Kept across the reload of RETRY.
-    static int replayLevel;
-    // RETRY reloads the scene; the fresh controller then starts play at once.
-    static bool playOnStart;
-    // Back to the state of a fresh process (tests).
-    static void resetStatics();
 
     // ---- Stage
     engine::storage::ObscuredInt currentLevel = 1;
@@ -126,6 +112,8 @@ class ButtonCanvas : public engine::Component {
     // The continue after a loss: five more balls for a rewarded video watched to the end.
     void ShowContinueAd();
     void PostAds(platform::AdShowResult result);
+    // The same as the ad router calls it, by name with the result's number.
+    void PostAds(int result) { PostAds(platform::AdShowResult(result)); }
 
     void OpenMenu(int i);
     void onCannonSelect(int cannonNum);

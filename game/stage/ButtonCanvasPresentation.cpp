@@ -10,9 +10,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/Stores.h"
-#include "game/presentation/LocalizationHelper.h"
 #include "game/services/LeaderboardManager.h"
-#include "game/stage/CounterRanges.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/LocalizationHelper.h"
+#include "game/shared/StoredKeys.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {
@@ -35,7 +36,7 @@ void ButtonCanvas::OpenMenu(int i) {
 // The best score rises with the score, so this may post on many frames in a row; the game
 // services coalesce those reports into one request.
 void ButtonCanvas::PostBestScore() {
-    const int best = stores().secure().getInt("BestScore", 0, counters::kCount);
+    const int best = stores().secure().getInt(keys::BestScore, 0, counters::kCount);
     if (lastScore < best && LeaderboardManager::leaderboardInstance)
         LeaderboardManager::leaderboardInstance->PostScore(best);
     lastScore = best;
@@ -53,10 +54,10 @@ void ButtonCanvas::TextUpdate() {
     PostBestScore();
     if (bestScoreText)
         bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
-            "Best Score", "score", std::to_string(secure.getInt("BestScore", 0, counters::kCount)));
+            "Best Score", "score", std::to_string(secure.getInt(keys::BestScore, 0, counters::kCount)));
     if (levelNoText)
         levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
-            "LEVEL", "level", std::to_string(secure.getInt("LevelSet", 0)));
+            "LEVEL", "level", std::to_string(secure.getInt(keys::LevelSet, 0)));
     if (levelNoLoseText)
         levelNoLoseText->text =
             LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", std::to_string(currentLevel));
@@ -134,7 +135,7 @@ void ButtonCanvas::BGColorChange(int textureSet) {
 
 void ButtonCanvas::UpdateBG() {
     auto& secure = stores().secure();
-    if (secure.hasKey("SelectedCannon")) BGColorChange(secure.getInt("SelectedCannon", 1));
+    if (secure.hasKey(keys::SelectedCannon)) BGColorChange(secure.getInt(keys::SelectedCannon, 1));
 }
 
 void ButtonCanvas::ShowRatePopup() {

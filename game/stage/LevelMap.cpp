@@ -7,9 +7,10 @@
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 #include "engine/ui/Graphic.h"
+#include "game/shared/CounterRanges.h"
+#include "game/shared/StoredKeys.h"
 #include "game/stage/BestStars.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/CounterRanges.h"
 #include "game/stage/Stars.h"
 
 namespace game {
@@ -41,7 +42,7 @@ void LevelMap::start() {
 }
 
 int LevelMap::reached() const {
-    return engine::storage::stores().secure().getInt("LevelSet", 1, counters::kLevel);
+    return engine::storage::stores().secure().getInt(keys::LevelSet, 1, counters::kLevel);
 }
 
 // The last page holds the locked level after the one reached.

@@ -6,7 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
 #include "game/stage/RisingLabel.h"
 
 namespace game {
@@ -78,12 +78,12 @@ engine::GameObject* ScorePopups::popAt(engine::Vec2 screenPoint) {
 }
 
 void ScorePopups::onEnable() {
-    lastScore_ = ButtonCanvas::score;
+    lastScore_ = StageState::score;
     bumpAge_ = -1.f;
 }
 
 void ScorePopups::update() {
-    const int now = ButtonCanvas::score;
+    const int now = StageState::score;
     if (now > lastScore_) bumpAge_ = 0.f;
     lastScore_ = now;
     if (bumpAge_ < 0.f || !scoreLabel) return;

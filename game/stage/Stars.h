@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 
 namespace game::stars {
 

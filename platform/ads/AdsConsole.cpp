@@ -41,7 +41,17 @@ nlohmann::json state(const RewardedVideo& ads, const engine::World& world) {
 }  // namespace
 
 void registerAdsConsole() {
-    engine::app::Console::addSetup("ads", installAdsConsole);
+    engine::app::Console::addSetup(
+        "ads", installAdsConsole,
+        {{"ads",
+          "print the rewarded video's state as one JSON line (initialized, ready,\n"
+          "showing, progress, forced, heldNotReady, lastResult, timeScale)"},
+         {"ads show",
+          "show the test video now (the service is initialised with a test game id\n"
+          "and its load cut short when need be); `click AdsCloseButton` skips it"},
+         {"ads finish|skip", "the next showing ends at once, Finished or Skipped"},
+         {"ads fail", "the next request to show fails (Failed)"},
+         {"ads notready", "no video is ready until `ads ready`"}});
 }
 
 void installAdsConsole(engine::app::Console& console, engine::app::App& app) {

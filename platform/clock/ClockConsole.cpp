@@ -48,7 +48,13 @@ void registerClockConsole() {
     const long max = long(Clock::kMaxOffset.count());
     engine::app::addModuleOption(
         {kOption, "SECONDS", "start with the wall clock moved by SECONDS (QA: timers)", true, max, "", -max});
-    engine::app::Console::addSetup("clock", installClockConsole);
+    engine::app::Console::addSetup(
+        "clock", installClockConsole,
+        {{"clock", R"(print {"clock":{"local":"YYYY-MM-DD hh:mm:ss","zone":"+hh:mm","offset":S}})"},
+         {"clock +S, clock -S",
+          "move the wall clock forward or back by S seconds, as a player would in the\n"
+          "device's settings: the clock-tamper check sees it (use --clock-offset\n"
+          "to move it unseen, at start)"}});
 }
 
 void installClockConsole(engine::app::Console& console, engine::app::App& app) {

@@ -31,7 +31,13 @@ void registerGameServicesConsole() {
                                   "the game-services server, e.g. http://127.0.0.1:8080 (default: the stored "
                                   "setting GameServicesURL; none: the local leaderboard)",
                                   false});
-    engine::app::Console::addSetup("gameservices", installGameServicesConsole);
+    engine::app::Console::addSetup(
+        "gameservices", installGameServicesConsole,
+        {{"services",
+          "print the game services' state as one JSON line (url, initialized,\n"
+          "signedIn, online, name, pendingReport, reportsSent, unposted)"},
+         {"services drain", "wait until every request under way has been answered"},
+         {"services url URL", "keep URL as the server's address for the next start"}});
 }
 
 void installGameServicesConsole(engine::app::Console& console, engine::app::App& app) {

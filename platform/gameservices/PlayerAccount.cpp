@@ -10,8 +10,6 @@ namespace platform::account {
 using engine::storage::stores;
 
 namespace {
-constexpr const char* kIdKey = "GameServicesPlayer";  // + part number
-constexpr const char* kTokenKey = "GameServicesToken";
 constexpr size_t kIdParts = 2, kTokenParts = 4;
 
 // Well-formed UTF-8: no stray or missing continuation bytes, overlong forms, surrogates or values

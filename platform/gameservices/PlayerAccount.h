@@ -17,6 +17,8 @@ struct PlayerAccount {
 
 namespace account {
 
+constexpr const char* kIdKey = "GameServicesPlayer";          // protected store, 64-bit, + part number
+constexpr const char* kTokenKey = "GameServicesToken";        // protected store, 64-bit, + part number
 constexpr const char* kNameKey = "GameServicesName";          // plain store
 constexpr const char* kServerKey = "GameServicesURL";         // plain store: the server's address
 constexpr const char* kUnpostedKey = "GameServicesUnposted";  // protected store, 64-bit

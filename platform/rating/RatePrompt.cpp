@@ -9,9 +9,9 @@
 namespace platform {
 
 namespace {
-constexpr const char* kEvents = "RatePromptEvents";
-constexpr const char* kFirstLaunch = "RatePromptFirstLaunch";
-constexpr const char* kFinished = "RatePromptFinished";
+constexpr const char* kEvents = RatePrompt::kEventsKey;
+constexpr const char* kFirstLaunch = RatePrompt::kFirstLaunchKey;
+constexpr const char* kFinished = RatePrompt::kFinishedKey;
 
 engine::storage::PlainStore& plain() {
     return engine::storage::stores().plain();

@@ -16,6 +16,12 @@ namespace platform {
 class RatePrompt : public engine::Component {
     TUMBRELIX_COMPONENT(RatePrompt)
   public:
+    // Its keys in the plain store: the custom events counted, the first launch (seconds since the
+    // epoch, as text) and whether the player has rated (1).
+    static constexpr const char* kEventsKey = "RatePromptEvents";
+    static constexpr const char* kFirstLaunchKey = "RatePromptFirstLaunch";
+    static constexpr const char* kFinishedKey = "RatePromptFinished";
+
     engine::ObjectRef panel;  // a view with Show and Hide
     int eventsBeforePrompt = 3;
     float daysBeforePrompt = 1.f;

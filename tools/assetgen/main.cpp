@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "engine/render/SdlPlatform.h"
+#include "engine/render/PngFile.h"
 #include "tools/assetgen/Pictures.h"
 #include "tools/assetgen/Synth.h"
 #include "tools/assetgen/WavWriter.h"

@@ -3,19 +3,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageState.h"
+#include "tools/validator/BlankStores.h"
 
 namespace tools {
 
 using engine::World;
-using game::ButtonCanvas;
 using game::CannonController;
+using game::StageState;
 
 namespace {
 
@@ -40,7 +42,7 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    ButtonCanvas::resetStatics();
+    StageState::resetStatics();
     CannonController::resetStatics();
     engine::app::Options o = base;
     o.headless = true;
@@ -49,16 +51,25 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     o.script.clear();
     o.screenshot.clear();
     o.frames = -1;
+    const std::string scene = base.scene.empty() ? "game" : base.scene;
+    BlankStores::copyInto(engine::app::App::storeFolder(dir_, scene, "game"));
     app_ = std::make_unique<engine::app::App>(o);
     app_->addWorldSetup(
         [](World& w) { engine::audio::Engine::of(w, engine::audio::Engine::openBackend(false)); });
-    started_ = app_->start(base.scene.empty() ? "game" : base.scene) == 0;
+    started_ = app_->start(scene) == 0;
 }
 
 ScratchApp::~ScratchApp() {
-    app_.reset();
-    ButtonCanvas::resetStatics();
-    CannonController::resetStatics();
+    if (leaveToExit_) {
+        // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
+        using Kept = std::vector<std::unique_ptr<engine::app::App>>;
+        static Kept* const leftForExit = std::make_unique<Kept>().release();
+        leftForExit->push_back(std::move(app_));
+    } else {
+        app_.reset();
+        StageState::resetStatics();
+        CannonController::resetStatics();
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }

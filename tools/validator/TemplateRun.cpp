@@ -11,8 +11,8 @@
 #include "game/bot/Player.h"
 #include "game/bot/StageLookup.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/NoOfBalls.h"
 #include "game/stage/Stars.h"
 #include "tools/validator/ScratchApp.h"
 
@@ -29,6 +29,8 @@ RunResult runTemplate(const engine::app::Options& base, const std::string& name,
                       const game::bot::Profile& profile, int balls, int bonus) {
     RunResult r;
     ScratchApp scratch(base, seed);
+    // Every run has a worker process of its own, which ends as soon as the run has been reported.
+    scratch.leaveToProcessExit();
     if (!scratch.started()) {
         r.error = "the game scene does not load";
         return r;

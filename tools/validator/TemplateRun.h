@@ -24,7 +24,8 @@ struct RunResult {
 };
 
 // `balls`: what the cannon holds at the start; 0 for the template's allowance. `bonus`: the stored
-// bonus-ball balance, which the stage then adds to the allowance; -1 for none.
+// bonus-ball balance, which the stage then adds to the allowance; -1 for none. Runs in a worker
+// process of its own that ends after it: the app is left for the process's exit to drop.
 RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
                       const game::bot::Profile& profile, int balls, int bonus = -1);
 

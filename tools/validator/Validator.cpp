@@ -9,12 +9,14 @@
 #include <fmt/format.h>
 
 #include "engine/app/App.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "game/bot/StageLookup.h"
 #include "game/stage/ButtonCanvas.h"
 #include "platform/localization/Localization.h"
+#include "tools/validator/BlankStores.h"
 #include "tools/validator/ScratchApp.h"
 #include "tools/validator/TemplateRun.h"
 #include "tools/validator/WorkerPool.h"
@@ -56,8 +58,12 @@ std::vector<Entry> listed(const engine::app::Options& base, uint64_t seed, std::
     for (const auto& t : bc->bossPrefabs)
         if (t) known.push_back({t.name, true});
     // Every run is a process forked from this one: what is read here, the runs find already read.
-    // The scene's templates were read and checked as it loaded; the translations come next.
+    // The scene's templates were read and checked as it loaded; the translations come next, then
+    // every sound: the runs play on a silent device, but each would read the clips it hears from
+    // their files again.
     platform::Localization::instance();
+    auto& clips = engine::audio::ClipRegistry::global();
+    for (const std::string& name : clips.names()) clips.find(name);
     return known;
 }
 
@@ -211,6 +217,7 @@ std::vector<TemplateFigures> validateTemplates(const engine::app::Options& base,
         return {};
     }
     KeepScenes keep;
+    BlankStores blank(ScratchApp::root());
     std::vector<Entry> known = listed(base, options.seed, error);
     if (!error.empty()) return {};
     std::vector<Entry> chosen = choose(known, options.templates, error);

@@ -60,6 +60,10 @@ bool Simulation::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& 
         return false;
     }
     flush();
+    if (boundsStale_) {
+        dynamics_.updateAabbs();
+        boundsStale_ = false;
+    }
     Vec3 dir = direction / len;
     // Bullet wants a finite segment: end it just past the bounds of everything there is.
     btVector3 mn, mx;

@@ -42,6 +42,7 @@ void Simulation::step(float dt) {
     stepping_ = true;
     syncTransforms();
     dynamics_.stepSimulation(dt, 0, dt);  // exactly one step of dt, no interpolation
+    boundsStale_ = true;
     writeBack();
     deliver();
     stepping_ = false;

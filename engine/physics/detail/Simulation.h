@@ -174,6 +174,9 @@ class Simulation {
     PhysicsStats stats_;
     bool queriesHitTriggers_ = false;
     bool stepping_ = false;
+    // Bullet refreshes the broadphase's bounds at the start of a step, so after one they still hold
+    // where bodies were before the solver moved them; a query refreshes them first.
+    bool boundsStale_ = false;
 };
 
 }  // namespace engine::physics::detail

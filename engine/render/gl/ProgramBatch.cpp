@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/render/gl/Context.h"
 #include "engine/render/gl/ProgramBinaryFile.h"
 
 namespace engine::render::gl {

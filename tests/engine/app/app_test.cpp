@@ -53,11 +53,16 @@ TUMBRELIX_DESCRIBE(PointerWatcher) {}
 [[maybe_unused]] const bool g_echo =
     (app::Console::addSetup("echo",
                             [](app::Console& console, app::App&) {
-                                console.addCommand("echo", [&console](auto& args, std::string&) {
+                                console.addCommand("echo", [&console](auto& args, std::string& error) {
+                                    if (args.size() != 1) {
+                                        error = "usage: echo TEXT";
+                                        return false;
+                                    }
                                     console.print(args.at(0));
                                     return true;
                                 });
-                            }),
+                            },
+                            {{"echo TEXT", "print TEXT back,\nas it was given"}}),
      true);
 
 class Runner : public ::testing::Test {
@@ -75,6 +80,8 @@ class Runner : public ::testing::Test {
         app = std::make_unique<app::App>(o);
         ASSERT_EQ(app->start("console"), 0);
         app->console().setOutput([this](const std::string& s) { out.push_back(s); });
+        // As the program's main gives it: locate sees the scene through the main camera.
+        app->console().setProjector(render::Camera::worldToScreenPointOnMain);
     }
     void TearDown() override {
         app.reset();
@@ -269,6 +276,26 @@ TEST_F(Runner, BadLinesStopTheScriptNamingTheLine) {
         ASSERT_EQ(errors.size(), 1u) << c.text;
         EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
     }
+}
+
+TEST_F(Runner, EveryCommandTheHelpListsIsOneTheConsoleRuns) {
+    // With too many arguments every command refuses, but none as unknown: the help and the
+    // commands are one table.
+    const auto help = app::Console::help();
+    ASSERT_GT(help.size(), 10u);
+    for (const auto& line : help) {
+        const std::string word = line.usage.substr(0, line.usage.find(' '));
+        std::string error;
+        EXPECT_FALSE(app->console().execute(word + " x x x x x x", error)) << word;
+        EXPECT_EQ(error.find("unknown command"), std::string::npos) << word << ": " << error;
+    }
+    // A module's lines come after the console's own, laid out as the README shows them.
+    EXPECT_EQ(help.front().usage, "wait SECONDS");
+    EXPECT_NE(app::Console::helpText().find("    quit                end the run\n"
+                                            "    echo TEXT           print TEXT back,\n"
+                                            "                        as it was given\n"),
+              std::string::npos)
+        << app::Console::helpText();
 }
 
 TEST(RunnerStart, ABadSceneStopsStartWithTheLoadError) {

@@ -1,14 +1,13 @@
 // Textures and their registry, generated textures, built-in meshes, the 2D draw list and overlays,
-// PNG writing, and the window platform failing cleanly.
+// and PNG writing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "RenderTest.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/SdlPlatform.h"
+#include "engine/render/PngFile.h"
 #include "tools/assetgen/Pictures.h"
 
 using namespace engine;
@@ -185,19 +184,4 @@ TEST(Screenshots, PngIsWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(writePng(dir.path() / "no-folder" / "x.png", img, error));
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
     EXPECT_FALSE(writePng(dir.path() / "empty.png", Image(), error));
-}
-
-TEST(Window, WithoutAUsableDisplayTheFactoryReportsWhy) {
-    // A video driver that does not exist stands in for a machine without a display.
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    std::string saved = old ? old : "";
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    std::string error;
-    auto p = SdlPlatform::create(WindowConfig{}, error);
-    if (old)
-        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_VIDEODRIVER");
-    EXPECT_EQ(p, nullptr);
-    EXPECT_FALSE(error.empty());
 }

@@ -1,13 +1,12 @@
-// The render module's register function: every type a scene file may name, and the window backend.
+// The render module's register function: every type a scene file may name.
 #include <gtest/gtest.h>
 
-#include "engine/app/Platform.h"
 #include "engine/core/Reflect.h"
 #include "engine/render/Module.h"
 
 using namespace engine;
 
-TEST(RenderModule, RegistersItsTypesAndWindowOnceHoweverOftenCalled) {
+TEST(RenderModule, RegistersItsTypesOnceHoweverOftenCalled) {
     render::registerModule();
     const size_t types = reflect::all().size();
     for (const char* name :
@@ -16,10 +15,7 @@ TEST(RenderModule, RegistersItsTypesAndWindowOnceHoweverOftenCalled) {
         ASSERT_NE(t, nullptr) << name;
         EXPECT_TRUE(t->create) << name << " can be made from a scene file";
     }
-    const app::PlatformFactory window = app::windowPlatform();
-    EXPECT_NE(window, nullptr);
 
     render::registerModule();
     EXPECT_EQ(reflect::all().size(), types);
-    EXPECT_EQ(app::windowPlatform(), window);
 }

@@ -7,7 +7,7 @@
 
 #include "RenderTest.h"
 #include "engine/core/Log.h"
-#include "engine/render/SdlPlatform.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Texture.h"
 
 using namespace engine;

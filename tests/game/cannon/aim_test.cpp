@@ -18,6 +18,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/Stores.h"
 #include "game/cannon/CannonController.h"
 #include "game/presentation/GameLook.h"
@@ -141,6 +142,8 @@ class Aim : public ::testing::Test {
         app->addWorldSetup([](World& w) { audio::Engine::of(w, audio::Engine::openBackend(false)); });
         ASSERT_EQ(app->start("game"), 0);
         app->console().setOutput([this](const std::string& s) { out.push_back(s); });
+        // As the program's main gives it: locate sees the scene through the main camera.
+        app->console().setProjector(render::Camera::worldToScreenPointOnMain);
         run("set secure:FirstTimeBonus false");  // no welcome panel over the stage
         run(fmt::format("set secure:SelectedCannon {}", n));
         app->runSeconds(0.3);

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << app::usage({}, options.identity);
+        app::printAtOnce(app::usage({}, options.identity));
         return 0;
     }
     log::setStderrLevel(options.verbose ? LogLevel::Debug : LogLevel::Warning);

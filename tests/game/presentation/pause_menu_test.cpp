@@ -11,7 +11,7 @@
 #include "game/abilities/AbilityHolder.h"
 #include "game/abilities/AbilityManager.h"
 #include "game/presentation/PauseMenuExample.h"
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 #include "platform/pause/PauseManager.h"
 #include "tests/game/GameFixture.h"
 

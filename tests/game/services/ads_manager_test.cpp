@@ -47,7 +47,7 @@ TEST_F(Services, OneManagerAfterAReloadAndTheResultGoesToTheNewScene) {
     auto all = world->findObjectsOfType<AdsManager>(true);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0], kept);
-    EXPECT_EQ(kept->_ButtonCan.get(), &canvas());
+    EXPECT_EQ(kept->_ButtonCan.get(), &canvas().gameObject());
     EXPECT_EQ(kept->_DailyReward.get(), &reward());
 
     DailyReward& r = reward();

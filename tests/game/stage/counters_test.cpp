@@ -12,7 +12,7 @@
 #include "engine/ui/AnimatedView.h"
 #include "engine/ui/Automation.h"
 #include "engine/ui/Button.h"
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 #include "tests/game/GameFixture.h"
 
 using namespace engine;

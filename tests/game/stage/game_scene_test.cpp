@@ -24,8 +24,8 @@
 #include "game/cannon/CannonController.h"
 #include "game/obstacles/FlyingObstacles.h"
 #include "game/presentation/GameLook.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/ButtonCanvas.h"
-#include "game/stage/NoOfBalls.h"
 #include "platform/localization/Localization.h"
 #include "tests/game/GameFixture.h"
 

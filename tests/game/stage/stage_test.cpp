@@ -9,7 +9,7 @@
 #include "engine/storage/Stores.h"
 #include "engine/ui/Automation.h"
 #include "game/cannon/CannonController.h"
-#include "game/presentation/LocalizationHelper.h"
+#include "game/shared/LocalizationHelper.h"
 #include "game/stage/ButtonCanvas.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"

@@ -6,7 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 #include "game/stage/Stars.h"
 #include "tests/game/GameFixture.h"
 

@@ -10,8 +10,10 @@
 
 #include "engine/app/Options.h"
 #include "engine/core/Scene.h"
+#include "engine/storage/Stores.h"
 #include "game/presentation/GameLook.h"
 #include "tests/game/bot/BotFixture.h"
+#include "tools/validator/BlankStores.h"
 #include "tools/validator/ScratchApp.h"
 #include "tools/validator/Validator.h"
 
@@ -285,4 +287,39 @@ TEST(BotOnTheGameScene, ValidatorBriefRunOnTheFirstFourTemplates) {
         EXPECT_GE(f.cleared, 1);  // the first sub-levels of the game are meant to be beaten
         EXPECT_LE(f.maxBalls, f.allowance);
     }
+}
+
+// ---- Blank stores -------------------------------------------------------------------------------
+
+// Every run's folder starts from the same blank stores, whatever a run before it stored, and the
+// blank set goes with the validation that made it.
+TEST_F(Bot, EachRunStartsFromTheBlankStoresWhateverRunsBeforeStored) {
+    namespace fs = std::filesystem;
+    const fs::path root = gametest::scratchDir("blank-stores");
+    fs::remove_all(root);
+    fs::create_directories(root);
+    fs::path blankDir;
+    {
+        tools::BlankStores blank(root);
+        for (const char* run : {"first", "second"}) {
+            SCOPED_TRACE(run);
+            const fs::path dir = root / run;
+            tools::BlankStores::copyInto(dir);
+            ASSERT_TRUE(fs::exists(dir / "secure.key"));
+            EXPECT_TRUE(fs::exists(dir / "leaderboard.db"));
+            storage::Stores stores(dir);
+            EXPECT_TRUE(stores.secure().savesToDisk());
+            EXPECT_FALSE(stores.secure().hasKey("LevelSet")) << "a run starts with nothing stored";
+            EXPECT_FALSE(stores.plain().hasKey("GameServicesName"));
+            EXPECT_TRUE(stores.secure().setInt("LevelSet", 4));
+            EXPECT_TRUE(stores.plain().setString("GameServicesName", "Ana"));
+        }
+        for (auto& e : fs::directory_iterator(root))
+            if (e.path().filename().string().find("blank") != std::string::npos) blankDir = e.path();
+    }
+    EXPECT_FALSE(blankDir.empty());
+    EXPECT_FALSE(fs::exists(blankDir)) << "the blank stores go when the validation ends";
+    tools::BlankStores::copyInto(root / "later");
+    EXPECT_FALSE(fs::exists(root / "later" / "secure.db")) << "without blank stores a run sets up its own";
+    fs::remove_all(root);
 }

@@ -2,7 +2,7 @@
 # A window keeps its linked shader programs in the data folder when the driver offers their
 # binaries. A later launch starts from them and shows the same first frame; kept files that are
 # cut short, damaged, foreign or of a format the driver refuses are compiled afresh, the frame
-# still the same, and written again for the launch after.
+# still the same, and written again for the launch after. The window shows before any compile.
 set -euo pipefail
 game=$1
 data=$2
@@ -24,6 +24,10 @@ expect() {
 
 out=$(launch "$data/first")
 expect "$out" "5 programs compiled, 0 kept from the last launch"
+# The window shows in the launch colour first; the programs compile behind it.
+shown=$(grep -n 'window shown' <<<"$out" | head -1 | cut -d: -f1)
+compiled=$(grep -n 'programs compiled' <<<"$out" | head -1 | cut -d: -f1)
+[[ -n $shown && $shown -lt $compiled ]] || { echo "the window showed only after the programs compiled:"; echo "$out"; exit 1; }
 if ! ls "$data/first/programs/"*.glprogram >/dev/null 2>&1; then
     echo "the driver hands back no program binaries: skipped"
     exit 0

@@ -1,5 +1,5 @@
 // The desktop window: SDL2 with an OpenGL 3.3 core context, feeding the mouse, touches and keys to
-// the input and drawing the world with the Renderer. It registers itself as the app's window
+// the input and drawing the world with the Renderer. registerModule() makes it the app's window
 // platform; the app falls back to headless when it cannot start (no display, no GL 3.3).
 //
 // Sizes and pointer positions are in drawable pixels (on a high-DPI screen, more than the window's
@@ -12,11 +12,8 @@
 
 #include "engine/app/Platform.h"
 #include "engine/render/Batching.h"
-#include "engine/render/Texture.h"
 
-namespace engine::render {
-
-class Renderer;
+namespace engine::app {
 
 struct WindowConfig {
     int width = 540;
@@ -30,7 +27,7 @@ struct WindowConfig {
     std::filesystem::path programCache;  // linked shader programs kept between launches; empty: none
 };
 
-class SdlPlatform : public app::Platform {
+class SdlPlatform : public Platform {
   public:
     // Null with the reason when the window or the GL context cannot be made.
     static std::unique_ptr<SdlPlatform> create(const WindowConfig& config, std::string& error);
@@ -47,7 +44,7 @@ class SdlPlatform : public app::Platform {
     bool setClipboardText(const std::string& text, std::string& error) override;
     std::string clipboardText() const override;
 
-    const RenderStats& stats() const;
+    const render::RenderStats& stats() const;
     // Waits until the GPU has finished the frames so far (benchmarks time whole frames with it).
     void finish();
 
@@ -57,11 +54,8 @@ class SdlPlatform : public app::Platform {
     std::unique_ptr<Impl> impl_;
 };
 
-// Writes rows-from-the-bottom pixels as a PNG, replacing the file only once it is complete.
-bool writePng(const std::filesystem::path& file, const Image& image, std::string& error);
-
 // Makes this window, sized by the app's options, the app's window platform. Calling it again
 // changes nothing.
 void registerSdlWindow();
 
-}  // namespace engine::render
+}  // namespace engine::app

@@ -1,21 +1,25 @@
-#include "engine/render/SdlPlatform.h"
+#include "engine/app/SdlPlatform.h"
 
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include <SDL.h>
-#include <stb_image_write.h>
 
 #include "engine/app/Options.h"
 #include "engine/core/Log.h"
+#include "engine/core/StartClock.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/PngFile.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/gl/Api.h"
 #include "engine/render/gl/Context.h"
 
-namespace engine::render {
+namespace engine::app {
+
+using render::Renderer;
+using render::RendererSettings;
+namespace gl = render::gl;
 
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
@@ -27,7 +31,7 @@ struct SdlPlatform::Impl {
     Vec2 windowSize{0.f};
     bool fingerDown = false;
     SDL_FingerID primaryFinger = 0;
-    RenderStats noStats;
+    render::RenderStats noStats;
 
     ~Impl() {
         if (gl && window) SDL_GL_MakeCurrent(window, gl);
@@ -119,6 +123,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // a driver without vsync still draws
+    // Shown at once in the application's colour, rather than whatever its memory held, while the
+    // shaders compile and the scene loads: the player sees the game start as soon as it can.
+    gl::clearWindow(config.launchColour);
+    SDL_GL_SwapWindow(m.window);
+    if (!config.hidden) log::info("window shown {:.1f} ms after start", msSinceProcessStart());
     RendererSettings rs;
     rs.msaaSamples = config.msaaSamples;
     rs.programCache = config.programCache;
@@ -129,10 +138,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         return nullptr;
     }
     m.updateSizes();
-    // The first frame waits on the scene and on the driver's first compiles of every shader; until
-    // then the window shows the application's colour rather than whatever its memory held.
-    gl::clearWindow(config.launchColour);
-    SDL_GL_SwapWindow(m.window);
     const char* version = gl::versionName();
     const char* device = gl::deviceName();
     log::info("window {}x{} (drawable {}x{}) on {}, OpenGL {} on {}, {}x multisampling", w, h,
@@ -221,9 +226,9 @@ Vec2 SdlPlatform::screenSize() const {
 
 bool SdlPlatform::screenshot(const std::filesystem::path& file, std::string& error) {
     SDL_GL_MakeCurrent(impl_->window, impl_->gl);
-    Image img;
+    render::Image img;
     if (!impl_->renderer->readPixels(img, error)) return false;
-    return writePng(file, img, error);
+    return render::writePng(file, img, error);
 }
 
 bool SdlPlatform::setClipboardText(const std::string& text, std::string& error) {
@@ -243,7 +248,7 @@ double SdlPlatform::clockSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - impl_->start).count();
 }
 
-const RenderStats& SdlPlatform::stats() const {
+const render::RenderStats& SdlPlatform::stats() const {
     return impl_->renderer ? impl_->renderer->stats() : impl_->noStats;
 }
 
@@ -252,41 +257,8 @@ void SdlPlatform::finish() {
     gl::finish();
 }
 
-bool writePng(const std::filesystem::path& file, const Image& image, std::string& error) {
-    if (image.empty()) {
-        error = "the picture is empty";
-        return false;
-    }
-    std::error_code ec;
-    const auto dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(dir, ec)) {
-        error = "the folder " + dir.string() + " does not exist";
-        return false;
-    }
-    // PNG rows go from the top down.
-    const size_t row = size_t(image.width) * 4;
-    std::vector<uint8_t> flipped(image.rgba.size());
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(&image.rgba[size_t(image.height - 1 - y) * row], row, &flipped[size_t(y) * row]);
-    // Written beside the target first, so a failed write leaves any earlier file as it was.
-    auto partial = file;
-    partial += ".partial";
-    if (!stbi_write_png(partial.c_str(), image.width, image.height, 4, flipped.data(), int(row))) {
-        std::filesystem::remove(partial, ec);
-        error = "cannot write " + file.string();
-        return false;
-    }
-    std::filesystem::rename(partial, file, ec);
-    if (ec) {
-        std::filesystem::remove(partial, ec);
-        error = "cannot write " + file.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 namespace {
-std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::string& error) {
+std::unique_ptr<Platform> makeWindow(const Options& options, std::string& error) {
     WindowConfig config;
     config.width = options.width;
     config.height = options.height;
@@ -298,7 +270,7 @@ std::unique_ptr<app::Platform> makeWindow(const app::Options& options, std::stri
 }  // namespace
 
 void registerSdlWindow() {
-    app::registerWindowPlatform(&makeWindow);
+    registerWindowPlatform(&makeWindow);
 }
 
-}  // namespace engine::render
+}  // namespace engine::app

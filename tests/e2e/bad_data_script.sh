@@ -22,7 +22,7 @@ fresh_assets() {
     rm -rf "$root"
     mkdir -p "$root"
     cp -rs "$assets/." "$root/"
-    cp -r "$here/stage/data/templates/bad" "$root/templates/bad"
+    cp -r "$here/../game/stage/data/templates/bad" "$root/templates/bad"
 }
 # The file, and a GNU sed expression run on the whole file at once (FOLDER: a folder in its place);
 # the cases' expressions use # as their delimiter, since | parts the table's columns.

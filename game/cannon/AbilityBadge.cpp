@@ -1,9 +1,10 @@
-#include "game/abilities/AbilityBadge.h"
+#include "game/cannon/AbilityBadge.h"
 
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/cannon/CannonController.h"
+#include "game/shared/StageState.h"
 
 namespace game {
 
@@ -14,8 +15,8 @@ TUMBRELIX_DESCRIBE(AbilityBadge) {
 }
 
 void AbilityBadge::update() {
-    const ArmedAbility* armed = ButtonCanvas::player ? &ButtonCanvas::player->currentAbility : nullptr;
-    const bool show = armed && armed->armed() && ButtonCanvas::initialized;
+    const ArmedAbility* armed = StageState::player ? &StageState::player->currentAbility : nullptr;
+    const bool show = armed && armed->armed() && StageState::initialized;
     if (badge && badge->activeSelf() != show) badge->setActive(show);
     if (!show) return;
     if (icon && armed->record()->Icon) icon->sprite = armed->record()->Icon->name();

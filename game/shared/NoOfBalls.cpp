@@ -1,4 +1,4 @@
-#include "game/stage/NoOfBalls.h"
+#include "game/shared/NoOfBalls.h"
 
 #include <string>
 

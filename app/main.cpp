@@ -8,6 +8,7 @@
 #include "engine/audio/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Automation.h"
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
@@ -29,7 +30,8 @@ std::filesystem::path assetRoot(const engine::app::Options& options) {
 }
 
 // What the automation console knows of the interface: where a finger presses a button, where an
-// interface object is on the screen, and what views show.
+// interface object is on the screen, where the main camera shows a scene object, and what views
+// show.
 void installAutomation(engine::app::App& app) {
     using namespace engine;
     World& world = app.world();
@@ -41,6 +43,7 @@ void installAutomation(engine::app::App& app) {
         }
         return ui::fingerPoint(*o, error);
     });
+    app.console().setProjector(render::Camera::worldToScreenPointOnMain);
     app.console().setLocator([&world](const std::string& name) -> std::optional<Vec2> {
         GameObject* o = ui::findAnyObject(world, name);
         return o ? ui::screenCentre(*o) : std::nullopt;
@@ -123,7 +126,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::cout << app::usage(extras, options.identity);
+        app::printAtOnce(app::usage(extras, options.identity));
         return 0;
     }
     // The bot and the validator run their own loop: frame counts, pictures and scripts do not apply.

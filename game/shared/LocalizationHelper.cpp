@@ -1,4 +1,4 @@
-#include "game/presentation/LocalizationHelper.h"
+#include "game/shared/LocalizationHelper.h"
 
 #include "platform/localization/Localization.h"
 

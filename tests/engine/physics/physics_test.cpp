@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -246,6 +247,27 @@ TEST_F(Physics, ARayFindsABodyMovedByItsTransformBeforeTheNextStep) {
         EXPECT_FALSE(physics.raycast(Vec3(0.f, 10.f, 0.f), Vec3(0.f, -1.f, 0.f), hit)) << "not where it was";
         world.destroyImmediate(mover);
     }
+}
+
+// A body the last step carried away (a block knocked by the ball) is where a ray looks for it at
+// once: a tap aimed at it must not pass through it because its bounds are still where it was.
+TEST_F(Physics, ARayFindsABodyWhereTheLastStepKnockedIt) {
+    GameObject& pane = world.createObject("Pane");
+    pane.transform().setLocalPosition(Vec3(0.f, 0.f, -2.f));
+    pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
+    pane.addComponent<RigidBody>().setUseGravity(false);
+    GameObject& shot = world.createObject("Shot");
+    shot.addComponent<SphereCollider>().setRadius(0.2f);
+    auto& rb = shot.addComponent<RigidBody>();
+    rb.setUseGravity(false);
+    steps(1);
+    rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // strikes the pane within the step
+    steps(1);
+    const float z = pane.transform().position().z;
+    ASSERT_LT(z, -2.3f) << "the blow carried the pane past its old bounds";
+    RaycastHit hit;
+    ASSERT_TRUE(physics.raycast(Vec3(5.f, 0.f, z), Vec3(-1.f, 0.f, 0.f), hit, 20.f)) << "across it, z=" << z;
+    EXPECT_EQ(hit.gameObject, &pane);
 }
 
 TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
@@ -601,12 +623,13 @@ TEST_F(Physics, FastBodiesDoNotPassThroughThinPanes) {
 }
 
 // A swept contact is kept until the next step; a body (or the pane it sweeps towards) that goes in
-// between must take it along, or the next step releases a contact of something already freed.
+// between must take it along, or the next step releases a contact of something already freed. What
+// stays sees it gone: no contact with it, one body fewer, and a ray that met it meets it no more.
 TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
     for (bool removeShot : {true, false}) {
         SCOPED_TRACE(removeShot ? "the shot goes" : "the pane goes");
         World w;
-        PhysicsWorld::of(w);
+        PhysicsWorld& sim = PhysicsWorld::of(w);
         GameObject& pane = w.createObject("Pane");
         pane.transform().setLocalPosition(Vec3(0.f, 0.f, -2.f));
         pane.addComponent<BoxCollider>().setSize(Vec3(3.f, 3.f, 0.2f));
@@ -615,12 +638,32 @@ TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
         shot.addComponent<SphereCollider>().setRadius(0.2f);
         auto& rb = shot.addComponent<RigidBody>();
         rb.setUseGravity(false);
+        auto& paneLog = pane.addComponent<ContactLog>();
+        auto& shotLog = shot.addComponent<ContactLog>();
         w.frame(Time::kFixedStep);
         rb.setVelocity(Vec3(0.f, 0.f, -150.f));  // the pane lies within its next sweep
         w.frame(Time::kFixedStep);
-        w.destroy(removeShot ? shot : pane);
+
+        GameObject& gone = removeShot ? shot : pane;
+        const ContactLog& kept = removeShot ? paneLog : shotLog;
+        const std::string goneName = gone.name();
+        const size_t hitsBefore = kept.hits.size();
+        const size_t bodiesBefore = sim.stats().bodies;
+        // Down the shot's line for the shot, beside it (past the shot's edge) for the pane.
+        const Vec3 from(removeShot ? 0.f : 1.f, 0.f, 5.f), down(0.f, 0.f, -1.f);
+        RaycastHit hit;
+        ASSERT_TRUE(sim.raycast(from, down, hit, 20.f));
+        ASSERT_EQ(hit.gameObject, &gone);
+        w.destroy(gone);
         for (int i = 0; i < 3; ++i) w.frame(Time::kFixedStep);  // crashed here under the sanitizers
-        EXPECT_EQ(w.find(removeShot ? "Shot" : "Pane"), nullptr);
+
+        EXPECT_EQ(w.find(goneName), nullptr);
+        EXPECT_EQ(sim.stats().bodies, bodiesBefore - 1);
+        EXPECT_EQ(kept.hits.size(), hitsBefore) << "a contact was reported with what is gone";
+        if (sim.raycast(from, down, hit, 20.f)) {
+            ASSERT_NE(hit.gameObject, nullptr);
+            EXPECT_NE(hit.gameObject->name(), goneName) << "the ray still meets what is gone";
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-#include "game/obstacles/LaunchDirection.h"
+#include "game/cannon/LaunchDirection.h"
 
 namespace game {
 
