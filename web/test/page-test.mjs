@@ -169,7 +169,10 @@ try {
   say('the level is won');
   await shot('level-won.png');
 
-  // What the stores hold must come back after a reload: they live on IndexedDB.
+  // What the stores hold must come back after a reload: they live on IndexedDB, copied there after
+  // each commit (the page counts the copies made).
+  await until('the stores are copied to IndexedDB after their commits',
+    async () => (await page.evaluate(() => Module.storesKept || 0)) > 0, 10);
   await sleep(1000);
   const kept = await cmd('prefs');
   const secure = JSON.parse(kept);
