@@ -64,15 +64,18 @@ bench: deps
 
 # The browser build: build/web/site/, a folder any static web server serves. The libraries come from
 # Debian's source packages, built once into the user's cache (web/build-libs); the pictures and
-# sounds are painted by the native build's tools. Needs emscripten (scripts/install-deps web).
+# sounds are painted by the native tools, in a native build of their own (build/web-native, so that
+# CI's release lane may build build/release at the same time). Needs emscripten (scripts/install-deps web).
 WEB_ENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+WEB_NATIVE = build/web-native
 web:
 	@scripts/install-deps web
-	@test -f build/release/build.ninja || cmake --preset release >/dev/null
-	@cmake --build build/release -j$(JOBS) --target generated_assets
+	@test -f $(WEB_NATIVE)/build.ninja || cmake -S . -B $(WEB_NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DTUMBRELIX_TESTS=OFF -DTUMBRELIX_BENCH=OFF >/dev/null
+	@cmake --build $(WEB_NATIVE) -j$(JOBS) --target generated_assets
 	@libs=$$(JOBS=$(JOBS) web/build-libs) && \
 		$(WEB_ENV) cmake --preset web -DTUMBRELIX_WEB_LIBS=$$libs \
-			-DTUMBRELIX_WEB_MEDIA=$(CURDIR)/build/release/assets-generated >/dev/null
+			-DTUMBRELIX_WEB_MEDIA=$(CURDIR)/$(WEB_NATIVE)/assets-generated >/dev/null
 	@$(WEB_ENV) cmake --build build/web -j$(JOBS) --target tumbrelix
 	@echo "web: the page is in build/web/site/ (make web-serve serves it)"
 
