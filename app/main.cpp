@@ -13,6 +13,7 @@
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "tools/validator/TemplateRun.h"
 #include "tools/validator/Validator.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 // Who the engine runs as: the window's title, the data folder and log file, the assets variable,
 // and the sky's colour for the window while the first frame is made.
 engine::app::Identity identity() {
-    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2};
+    return {"Tumbrelix", "tumbrelix", "TUMBRELIX_ASSETS", 0xbfe0f2, "1.0"};
 }
 
 std::filesystem::path assetRoot(const engine::app::Options& options) {
@@ -95,6 +96,7 @@ int runBench(const engine::app::Options& options) {
 int main(int argc, char** argv) {
     using namespace engine;
     game::registerWithItsModules();
+    tools::registerTemplateRunReplays();
     std::vector<app::ExtraOption> extras = {
         {"bench", "NAME", "run a benchmark scene headless and print its figures (tower)"},
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},

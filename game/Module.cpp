@@ -49,6 +49,7 @@
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/LevelMap.h"
 #include "game/stage/RisingLabel.h"
+#include "game/stage/RunDigest.h"
 #include "game/stage/ScorePopups.h"
 #include "game/stage/SubLevelCue.h"
 
@@ -99,6 +100,7 @@ void registerModule() {
     AdsManager::staticType();
     gameAds::staticType();
     registerServicesStartup();
+    registerRunDigest();
 }
 
 void registerWithItsModules() {

@@ -5,6 +5,7 @@
 #include "platform/camera/CameraShake.h"
 #include "platform/clock/ClockConsole.h"
 #include "platform/clock/ClockTamperWatch.h"
+#include "platform/clock/ClockTape.h"
 #include "platform/gameservices/GameServicesConsole.h"
 #include "platform/gameservices/LeaderboardScreen.h"
 #include "platform/localization/LocalizedText.h"
@@ -25,6 +26,7 @@ void registerModule() {
     PauseButton::staticType();
     FocusWatch::staticType();
     registerClockConsole();
+    registerClockTape();
     registerAdsConsole();
     LeaderboardScreen::staticType();
     SharePanel::staticType();

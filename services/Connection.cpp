@@ -130,6 +130,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (const auto found = message.find(http::field::authorization); found != message.end())
             request.authorization = std::string(found->value());
+        if (const auto found = message.find(http::field::origin); found != message.end())
+            request.origin = std::string(found->value());
+        if (const auto found = message.find(http::field::access_control_request_method);
+            found != message.end())
+            request.preflightMethod = std::string(found->value());
         request.body = std::move(message.body());
         // The routes wait on Redis: they run on a worker, which sends the answer itself when the
         // socket takes it at once (nearly always: it is small); only what is left over, and the
@@ -151,11 +156,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // socket meanwhile.
     void write(const Response& res, bool head) {
         response_.emplace(static_cast<http::status>(res.status), version_);
-        response_->set(http::field::content_type, "application/json; charset=utf-8");
+        // A 204 (a preflight's answer) has no body, nor any length or type of one.
+        const bool noContent = res.status == 204;
+        if (!noContent) response_->set(http::field::content_type, "application/json; charset=utf-8");
         for (const auto& [name, value] : res.headers) response_->set(name, value);
         response_->keep_alive(keepAlive_ && !res.close);
-        response_->body() = res.body;
-        response_->prepare_payload();
+        if (!noContent) {
+            response_->body() = res.body;
+            response_->prepare_payload();
+        }
         if (head) response_->body().clear();  // the length stays that of the GET's body
         serialize();
         // A socket whose buffer is full (a client that does not read) takes the rest by an event,

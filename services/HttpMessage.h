@@ -15,6 +15,8 @@ struct Request {
     std::vector<std::string> segments;         // the path split at '/', each percent-decoded
     std::map<std::string, std::string> query;  // decoded; a repeated name keeps its first value
     std::optional<std::string> authorization;
+    std::optional<std::string> origin;           // a browser's page of another site
+    std::optional<std::string> preflightMethod;  // Access-Control-Request-Method, in a preflight
     std::string body;
     std::string remoteAddress;
     std::vector<std::string> params;  // the path's variable segments, in order, set by the router

@@ -1,5 +1,7 @@
 #include "services/Options.h"
 
+#include "services/CrossOrigin.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -76,6 +78,8 @@ std::string usage() {
            "  --signup-burst N           sign-ups one client address may make at once (default 10)\n"
            "  --signup-per-second R      sustained sign-ups per client address (default 0.2)\n"
            "  --board NAME               a leaderboard to serve; repeat for more (default \"Top Score\")\n"
+           "  --allow-origin ORIGIN      let pages of ORIGIN (https://host[:port]) call the server from a\n"
+           "                             browser; repeat for more (default none)\n"
            "  --help                     this text\n";
 }
 
@@ -172,6 +176,13 @@ ParsedOptions parseOptions(std::span<const std::string> args) {
                 return fail("option --board: a name of 1 to 64 bytes without '/' expected, got \"" + value +
                             "\"");
             settings.boards.push_back(value);
+        } else if (option == "--allow-origin") {
+            if (!CrossOrigin::isOrigin(value))
+                return fail(
+                    "option --allow-origin: expected an origin as a browser sends it (https://host or "
+                    "http://host:port, lower case, no path), got \"" +
+                    value + "\"");
+            settings.allowedOrigins.push_back(value);
         } else {
             return fail("unknown option " + option + " (see --help)");
         }

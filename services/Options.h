@@ -46,6 +46,9 @@ struct Settings {
     BucketRule playerRate{20, 2};    // per player: posts and renames
     BucketRule signupRate{10, 0.2};  // per client address: sign-ups
     std::vector<std::string> boards{"Top Score"};
+    // Origins whose pages may call the server from a browser (the answers name them); none: no page
+    // of another origin may.
+    std::vector<std::string> allowedOrigins;
 };
 
 struct ParsedOptions {

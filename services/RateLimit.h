@@ -5,8 +5,8 @@
 #include "services/Options.h"
 #include "services/Store.h"
 
-#include <mutex>
 #include <string>
+#include <vector>
 
 namespace services {
 
@@ -22,13 +22,13 @@ class RateLimiter {
     // Takes one token from the bucket `key` (created full); not Ok when Redis cannot be used (reason says
     // why).
     Stored<RateDecision> take(const std::string& key, const BucketRule& rule);
+    // The Redis key of the bucket `key`, for a script that takes its token itself.
+    static std::string bucketKey(const std::string& key) { return "rate:" + key; }
+    // The burst and the rate as a bucket script takes them.
+    static std::vector<std::string> bucketArgs(const BucketRule& rule);
 
   private:
-    std::string scriptSha();
-
     Store& store_;
-    std::mutex mutex_;
-    std::string sha_;
 };
 
 }  // namespace services

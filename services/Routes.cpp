@@ -111,9 +111,28 @@ void appendEntries(std::string& out, const std::vector<Entry>& entries) {
     out += ']';
 }
 
+void unauthorized(Response& res, std::string_view message) {
+    res.setHeader("WWW-Authenticate", "Bearer");
+    sendError(res, 401, "unauthorized", message);
+}
+
+void rateLimited(Response& res, double retryAfterSeconds) {
+    const auto seconds = std::max(1.0, std::ceil(retryAfterSeconds));
+    res.setHeader("Retry-After", std::to_string(static_cast<long long>(seconds)));
+    sendJson(res, 429,
+             {{"error", "rate_limited"},
+              {"message", "too many requests; try again after Retry-After seconds"},
+              {"retryAfterSeconds", seconds}});
+}
+
 }  // namespace
 
 void Routes::handle(Request& req, Response& res) {
+    route(req, res);
+    crossOrigin_.addHeaders(req, res);
+}
+
+void Routes::route(Request& req, Response& res) {
     static const std::vector<Endpoint> endpoints = {
         {{"v1", "health"}, "GET", &Routes::health},
         {{"v1", "players"}, "POST", &Routes::signUp},
@@ -136,6 +155,7 @@ void Routes::handle(Request& req, Response& res) {
         if (endpoint.method == "GET") allowed += ", HEAD";
     }
     if (allowed.empty()) return sendError(res, 404, "not_found", "no such endpoint");
+    if (crossOrigin_.answerPreflight(req, allowed, res)) return;
     res.setHeader("Allow", allowed);
     sendError(res, 405, "method_not_allowed", "this endpoint takes " + allowed);
 }
@@ -160,8 +180,7 @@ void Routes::health(const Request& req, Response& res) {
 
 std::optional<std::string> Routes::authenticate(const Request& req, Response& res) {
     auto refuse = [&](std::string_view message) {
-        res.setHeader("WWW-Authenticate", "Bearer");
-        sendError(res, 401, "unauthorized", message);
+        unauthorized(res, message);
         return std::nullopt;
     };
     if (!req.authorization) return refuse("an Authorization: Bearer <token> header is needed");
@@ -200,12 +219,7 @@ bool Routes::withinRate(const std::string& key, const BucketRule& rule, Response
         return false;
     }
     if (decision.value.allowed) return true;
-    const auto seconds = std::max(1.0, std::ceil(decision.value.retryAfterSeconds));
-    res.setHeader("Retry-After", std::to_string(static_cast<long long>(seconds)));
-    sendJson(res, 429,
-             {{"error", "rate_limited"},
-              {"message", "too many requests; try again after Retry-After seconds"},
-              {"retryAfterSeconds", seconds}});
+    rateLimited(res, decision.value.retryAfterSeconds);
     return false;
 }
 
@@ -256,30 +270,61 @@ void Routes::renamePlayer(const Request& req, Response& res) {
 void Routes::postScore(const Request& req, Response& res) {
     auto board = knownBoard(req.params[0], res);
     if (!board) return;
+    // A sound post is checked and made in one exchange with Redis: the token's player, his bucket and
+    // the board, in one script. Any other is answered the long way, a fault at a time, in the order
+    // a client can rely on: the token, the body, whose post it is, the rate, the score.
+    const auto token = req.authorization ? bearerToken(*req.authorization) : std::nullopt;
+    const json body = json::parse(req.body, nullptr, false);
+    if (token && body.is_object()) {
+        const auto idField = body.find("playerId");
+        const auto scoreField = body.find("score");
+        if (idField != body.end() && idField->is_string() && scoreField != body.end()) {
+            auto score = checkScore(*scoreField, settings_.maxScore);
+            if (score.value)
+                return postChecked(*board, hashToken(*token), idField->get<std::string>(), *score.value, res);
+        }
+    }
     auto caller = authenticate(req, res);
     if (!caller) return;
-    auto body = jsonObject(req, res);
-    if (!body) return;
-    auto idField = body->find("playerId");
-    if (idField == body->end() || !idField->is_string())
+    auto checkedBody = jsonObject(req, res);
+    if (!checkedBody) return;
+    auto idField = checkedBody->find("playerId");
+    if (idField == checkedBody->end() || !idField->is_string())
         return sendError(res, 400, "invalid_player_id", "playerId: a text is expected");
     if (idField->get_ref<const std::string&>() != *caller)
         return sendError(res, 403, "forbidden", "the bearer token is not the token of playerId");
     if (!withinRate("player:" + *caller, settings_.playerRate, res)) return;
-    auto scoreField = body->find("score");
-    if (scoreField == body->end())
+    // What is left to be wrong is the score.
+    auto scoreField = checkedBody->find("score");
+    if (scoreField == checkedBody->end())
         return sendError(res, 400, "invalid_score", "score: a whole number is expected");
-    auto score = checkScore(*scoreField, settings_.maxScore);
-    if (!score.value) return sendError(res, 400, "invalid_score", score.error);
-    auto posted = store_.postScore(*board, *caller, *score.value);
+    sendError(res, 400, "invalid_score", checkScore(*scoreField, settings_.maxScore).error);
+}
+
+void Routes::postChecked(const std::string& board, const std::string& tokenHash, const std::string& playerId,
+                         std::int64_t score, Response& res) {
+    auto posted =
+        store_.postScore(board, tokenHash, playerId, score, RateLimiter::bucketKey("player:" + playerId),
+                         RateLimiter::bucketArgs(settings_.playerRate));
     if (posted.outcome != Outcome::Ok) return unavailable(res, posted);
+    switch (posted.value.verdict) {
+        case CheckedPost::Verdict::UnknownToken:
+            return unauthorized(res, "the bearer token belongs to no player");
+        case CheckedPost::Verdict::OtherPlayer:
+            return sendError(res, 403, "forbidden", "the bearer token is not the token of playerId");
+        case CheckedPost::Verdict::RateLimited:
+            return rateLimited(res, posted.value.retryAfterSeconds);
+        case CheckedPost::Verdict::Posted:
+            break;
+    }
+    const PostResult& result = posted.value.posted;
     sendJson(res, 200,
-             {{"board", *board},
-              {"playerId", *caller},
-              {"score", *score.value},
-              {"best", posted.value.best},
-              {"rank", posted.value.rank},
-              {"improved", posted.value.improved}});
+             {{"board", board},
+              {"playerId", playerId},
+              {"score", score},
+              {"best", result.best},
+              {"rank", result.rank},
+              {"improved", result.improved}});
 }
 
 void Routes::showTop(const Request& req, Response& res) {

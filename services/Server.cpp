@@ -6,6 +6,7 @@
 #include "services/Routes.h"
 #include "services/Store.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <boost/asio/executor_work_guard.hpp>
@@ -57,6 +58,16 @@ void raiseDescriptorLimit() {
     }
 }
 
+// The cores this process may run on: fewer than the machine's when it is pinned (taskset, a
+// container's CPU set), and threads sized to the machine would only take turns on them.
+unsigned usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Accepts for as long as the listener is open, dealing the connections out to the network threads in
 // turn. Out of descriptors, it waits a moment instead of spinning on the same failure; the
 // connections that are open go on being served.
@@ -64,7 +75,8 @@ class Acceptor {
   public:
     Acceptor(net::io_context& io, tcp::acceptor& listener,
              std::vector<std::unique_ptr<net::io_context>>& loops, std::atomic<std::size_t>& nextLoop,
-             const ConnectionLimits& limits, const RequestHandler& handler, net::thread_pool& workers)
+             const ConnectionLimits& limits, const RequestHandler& handler,
+             std::vector<std::unique_ptr<net::thread_pool>>& workers)
         : listener_(listener),
           loops_(loops),
           nextLoop_(nextLoop),
@@ -76,25 +88,26 @@ class Acceptor {
     void accept() {
         // Each network thread runs a context of its own: a connection's events never meet another
         // thread's on a shared queue, and its socket needs no strand.
-        net::io_context& loop = *loops_[nextLoop_.fetch_add(1, std::memory_order_relaxed) % loops_.size()];
-        listener_.async_accept(loop, [this](boost::system::error_code ec, tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !listener_.is_open()) return;
-            if (ec) {
-                if (!warned_)
-                    std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
-                                 ec.message().c_str());
-                warned_ = true;
-                pause_.expires_after(std::chrono::milliseconds(50));
-                pause_.async_wait([this](boost::system::error_code waitEc) {
-                    if (!waitEc) accept();
-                });
-                return;
-            }
-            warned_ = false;
-            socket.set_option(tcp::no_delay(true), ec);
-            serveConnection(std::move(socket), limits_, handler_, workers_);
-            accept();
-        });
+        const std::size_t index = nextLoop_.fetch_add(1, std::memory_order_relaxed) % loops_.size();
+        listener_.async_accept(
+            *loops_[index], [this, index](boost::system::error_code ec, tcp::socket socket) {
+                if (ec == net::error::operation_aborted || !listener_.is_open()) return;
+                if (ec) {
+                    if (!warned_)
+                        std::fprintf(stderr, "tumbrelix-services: cannot accept a connection: %s\n",
+                                     ec.message().c_str());
+                    warned_ = true;
+                    pause_.expires_after(std::chrono::milliseconds(50));
+                    pause_.async_wait([this](boost::system::error_code waitEc) {
+                        if (!waitEc) accept();
+                    });
+                    return;
+                }
+                warned_ = false;
+                socket.set_option(tcp::no_delay(true), ec);
+                serveConnection(std::move(socket), limits_, handler_, *workers_[index]);
+                accept();
+            });
     }
 
   private:
@@ -104,7 +117,7 @@ class Acceptor {
     net::steady_timer pause_;
     const ConnectionLimits& limits_;
     const RequestHandler& handler_;
-    net::thread_pool& workers_;
+    std::vector<std::unique_ptr<net::thread_pool>>& workers_;
     bool warned_ = false;
 };
 
@@ -172,15 +185,23 @@ int serve(const Settings& settings) {
 
     // Some threads wait on the sockets and do the HTTP; the workers, more of them than cores, work on
     // requests, each blocked on its Redis round trips meanwhile. A connection holds a worker only
-    // while one of its requests is being worked on. The network threads get half the cores: with a
-    // quarter, they were busy all the time while reads from replicas still had room.
-    const int ioThreads = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 8u));
+    // while one of its requests is being worked on. A network thread for each core (at most 8): the
+    // workers spend their time blocked on Redis, and on a few cores (the server pinned to them) half
+    // as many network threads as cores left one thread doing all the HTTP while the others idled.
+    const int ioThreads = static_cast<int>(std::clamp(usableCores(), 1u, 8u));
     std::vector<std::unique_ptr<net::io_context>> loops;
     loops.reserve(static_cast<std::size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) loops.push_back(std::make_unique<net::io_context>(1));
     net::io_context& io = *loops.front();
     std::atomic<std::size_t> nextLoop{0};
-    net::thread_pool workers(static_cast<std::size_t>(settings.threads));
+    // Each network thread hands its requests to workers of its own: with one pool for all, every
+    // request of every connection went through the pool's one lock, and on a busy machine a thread
+    // holding it was preempted while the others queued behind it.
+    std::vector<std::unique_ptr<net::thread_pool>> workers;
+    workers.reserve(static_cast<std::size_t>(ioThreads));
+    for (int i = 0; i < ioThreads; ++i)
+        workers.push_back(std::make_unique<net::thread_pool>(
+            static_cast<std::size_t>(std::max(1, (settings.threads + ioThreads - 1) / ioThreads))));
     tcp::acceptor listener(io);
     std::string error;
     if (!listen(listener, settings, error)) {
@@ -219,8 +240,8 @@ int serve(const Settings& settings) {
         threads.emplace_back([&loops, i] { loops[static_cast<std::size_t>(i)]->run(); });
     io.run();
     for (std::thread& thread : threads) thread.join();
-    workers.stop();
-    workers.join();
+    for (auto& pool : workers) pool->stop();
+    for (auto& pool : workers) pool->join();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "services/Store.h"
 
+#include "services/BoardScripts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -62,6 +64,11 @@ Stored<T> unreachable() {
     return {Outcome::Unavailable, {}, "it cannot be reached"};
 }
 
+template <class T>
+Stored<T> notConfirmed() {
+    return {Outcome::Refused, {}, "no replica confirmed the change in time"};
+}
+
 template <class T, class U>
 Stored<T> passOn(const Stored<U>& failed) {
     return {failed.outcome, {}, failed.reason};
@@ -75,44 +82,13 @@ redis.call('SET', KEYS[1], '1', 'PX', '60000')
 return 1
 )lua";
 
-// The reads are scripts so that each costs one exchange with Redis however many names it shows.
-// no-writes lets a replica run them. They read the records of the players they find, keys their
-// caller cannot name beforehand: fine on one Redis and its replicas, not in a cluster (see README).
-const LuaScript topScript(R"lua(#!lua flags=no-writes
-local range = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'REV', 'WITHSCORES')
-local out = {}
-for i = 1, #range, 2 do
-  out[#out + 1] = range[i]
-  out[#out + 1] = range[i + 1]
-  out[#out + 1] = redis.call('HGET', 'player:' .. range[i], 'name')
-end
-return out
-)lua");
-
-// nil: no such player; {}: no score on the board; else {first rank (0-based), id, score, name, ...}.
-const LuaScript standingScript(R"lua(#!lua flags=no-writes
-if redis.call('EXISTS', KEYS[2]) == 0 then return false end
-local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
-if not rank then return {} end
-local k = tonumber(ARGV[2])
-local first = math.max(0, rank - k)
-local range = redis.call('ZRANGE', KEYS[1], first, rank + k, 'REV', 'WITHSCORES')
-local out = {first}
-for i = 1, #range, 2 do
-  out[#out + 1] = range[i]
-  out[#out + 1] = range[i + 1]
-  out[#out + 1] = redis.call('HGET', 'player:' .. range[i], 'name')
-end
-return out
-)lua");
-
-const LuaScript playerNameScript(R"lua(#!lua flags=no-writes
-return redis.call('HGET', KEYS[1], 'name')
-)lua");
-
 }  // namespace
 
-Store::Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks) : pool_(pool), acks_(acks) {
+Store::Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks)
+    : pool_(pool),
+      acks_(acks),
+      group_([this](const std::vector<RedisCommand>& commands) { return exchange(commands, pool_); },
+             acks.replicas, acks.timeoutMs) {
     if (replicas.empty()) return;
     // The primary takes its share too: one replica doubles what reads can draw on.
     replicas.insert(replicas.begin(), &pool_);
@@ -122,7 +98,8 @@ Store::Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks
     }
 }
 
-Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>& commands, RedisPool& pool) {
+std::optional<std::vector<RedisReply>> Store::exchange(const std::vector<RedisCommand>& commands,
+                                                       RedisPool& pool) {
     std::string error;
     auto connection = pool.lease(error);
     std::optional<std::vector<RedisReply>> replies;
@@ -137,20 +114,24 @@ Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>&
         if (!replies || demoted) {
             // A pooled connection may have outlived its Redis (restarted since): one try on a new
             // one. Every command here may run twice without harm (ZADD GT, HSET, SET, a transaction
-            // of those, reads).
+            // of those, reads; the post's script takes a second token from the bucket).
             connection = pool.reconnect(error);
             if (connection) replies = (*connection)->pipeline(commands);
         }
     }
     if (!connection) {
         std::fprintf(stderr, "tumbrelix-services: %s\n", error.c_str());
-        return unreachable<std::vector<RedisReply>>();
+        return std::nullopt;
     }
-    if (!replies) {
+    if (!replies)
         std::fprintf(stderr, "tumbrelix-services: Redis connection lost: %s\n",
                      (*connection)->lastError().c_str());
-        return unreachable<std::vector<RedisReply>>();
-    }
+    return replies;
+}
+
+Stored<std::vector<RedisReply>> Store::pipeline(const std::vector<RedisCommand>& commands, RedisPool& pool) {
+    auto replies = exchange(commands, pool);
+    if (!replies) return unreachable<std::vector<RedisReply>>();
     // The first error is the one that says why (in a transaction, a refused command comes before
     // EXEC's EXECABORT).
     for (const RedisReply& reply : *replies)
@@ -197,22 +178,48 @@ Stored<RedisReply> Store::script(const std::string& source, const std::string& s
     return {Outcome::Ok, std::move(*reply), {}};
 }
 
-Stored<std::vector<RedisReply>> Store::write(std::vector<RedisCommand> commands) {
-    if (acks_.replicas > 0)
-        commands.push_back({"WAIT", std::to_string(acks_.replicas), std::to_string(acks_.timeoutMs)});
-    auto replies = pipeline(commands, pool_);
-    if (replies.outcome != Outcome::Ok || acks_.replicas == 0) return replies;
+Stored<Store::Written> Store::write(std::vector<RedisCommand> commands) {
+    return checked(group_.commit(std::move(commands)));
+}
+
+Stored<Store::Written> Store::checked(std::optional<std::vector<RedisReply>> replies) {
+    if (!replies) return unreachable<Written>();
+    Written written;
+    std::optional<RedisReply> wait;
+    if (acks_.replicas > 0) {
+        wait = std::move(replies->back());
+        replies->pop_back();
+    }
+    // The first error is the one that says why (in a transaction, a refused command comes before
+    // EXEC's EXECABORT); the change's own come before the WAIT's.
+    for (const RedisReply& reply : *replies)
+        if (reply.isError()) return refusal<Written>(reply.text);
+    written.replies = std::move(*replies);
+    if (!wait) return {Outcome::Ok, std::move(written), {}};
+    if (wait->isError()) return refusal<Written>(wait->text);
     // The change is on the primary but not known to be anywhere else: it is not acknowledged, and the
     // client tries again (every change here may be made twice without harm, a sign-up makes a
     // second player).
-    const RedisReply& confirmed = replies.value.back();
-    if (confirmed.type != RedisReply::Type::Integer || confirmed.integer < acks_.replicas) {
+    written.confirmed = wait->type == RedisReply::Type::Integer && wait->integer >= acks_.replicas;
+    if (!written.confirmed)
         std::fprintf(stderr, "tumbrelix-services: %lld of %d replicas confirmed a change in %d ms\n",
-                     confirmed.integer, acks_.replicas, acks_.timeoutMs);
-        return {Outcome::Refused, {}, "no replica confirmed the change in time"};
+                     wait->integer, acks_.replicas, acks_.timeoutMs);
+    return {Outcome::Ok, std::move(written), {}};
+}
+
+Stored<Store::Written> Store::writeScript(const LuaScript& lua, const std::vector<std::string>& keys,
+                                          const std::vector<std::string>& args) {
+    RedisCommand command{"EVALSHA", lua.sha1, std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    auto replies = group_.commit({command});
+    if (replies && !replies->empty() && replies->front().isError() &&
+        replies->front().text.starts_with("NOSCRIPT")) {
+        command[0] = "EVAL";
+        command[1] = lua.source;
+        replies = group_.commit({command});
     }
-    replies.value.pop_back();
-    return replies;
+    return checked(std::move(replies));
 }
 
 Stored<RedisReply> Store::read(const LuaScript& lua, const std::vector<std::string>& keys,
@@ -245,11 +252,12 @@ Stored<Done> Store::createPlayer(const Credentials& credentials, const std::stri
                {"SET", tokenKey(credentials.tokenHash), credentials.playerId},
                {"EXEC"}});
     if (replies.outcome != Outcome::Ok) return passOn<Done>(replies);
-    const RedisReply& executed = replies.value.back();
+    const RedisReply& executed = replies.value.replies.back();
     if (executed.type != RedisReply::Type::Array)
         return refusal<Done>("EXECABORT the transaction was not run");
     for (const RedisReply& reply : executed.elements)
         if (reply.isError()) return refusal<Done>(reply.text);
+    if (!replies.value.confirmed) return notConfirmed<Done>();
     return {Outcome::Ok, {}, {}};
 }
 
@@ -261,7 +269,7 @@ Stored<std::string> Store::playerOfToken(const std::string& tokenHash) {
 }
 
 Stored<std::string> Store::playerName(const std::string& playerId) {
-    auto reply = read(playerNameScript, {playerKey(playerId)}, {});
+    auto reply = read(playerNameScript(), {playerKey(playerId)}, {});
     if (reply.outcome != Outcome::Ok) return passOn<std::string>(reply);
     if (reply.value.type != RedisReply::Type::String) return {Outcome::NotFound, {}, {}};
     return {Outcome::Ok, std::move(reply.value.text), {}};
@@ -269,22 +277,44 @@ Stored<std::string> Store::playerName(const std::string& playerId) {
 
 Stored<Done> Store::rename(const std::string& playerId, const std::string& name) {
     // HSET XX does not exist; the token check before this proved the record is there.
-    auto reply = write({{"HSET", playerKey(playerId), "name", name}});
-    return passOn<Done>(reply);
+    auto written = write({{"HSET", playerKey(playerId), "name", name}});
+    if (written.outcome == Outcome::Ok && !written.value.confirmed) return notConfirmed<Done>();
+    return passOn<Done>(written);
 }
 
-Stored<PostResult> Store::postScore(const std::string& board, const std::string& playerId,
-                                    std::int64_t score) {
-    const std::string key = boardKey(board);
-    auto replies = write({{"ZADD", key, "GT", "CH", std::to_string(score), playerId},
-                          {"ZSCORE", key, playerId},
-                          {"ZREVRANK", key, playerId}});
-    if (replies.outcome != Outcome::Ok) return passOn<PostResult>(replies);
-    const auto& r = replies.value;
-    auto best = scoreOf(r[1]);
-    if (!best || r[2].type != RedisReply::Type::Integer)
-        return refusal<PostResult>("ERR a score of another form");
-    return {Outcome::Ok, PostResult{*best, r[2].integer + 1, r[0].integer > 0}, {}};
+Stored<CheckedPost> Store::postScore(const std::string& board, const std::string& tokenHash,
+                                     const std::string& playerId, std::int64_t score,
+                                     const std::string& bucketKey,
+                                     const std::vector<std::string>& bucketArgs) {
+    std::vector<std::string> args{playerId, std::to_string(score)};
+    args.insert(args.end(), bucketArgs.begin(), bucketArgs.end());
+    auto written = writeScript(postScript(), {tokenKey(tokenHash), bucketKey, boardKey(board)}, args);
+    if (written.outcome != Outcome::Ok) return passOn<CheckedPost>(written);
+    const RedisReply& reply = written.value.replies.front();
+    auto malformed = [] { return refusal<CheckedPost>("ERR a post answer of another form"); };
+    if (reply.type != RedisReply::Type::Array || reply.elements.empty()) return malformed();
+    const std::vector<RedisReply>& r = reply.elements;
+    const std::string& verdict = r[0].text;
+    CheckedPost checked;
+    // Only a post that wrote waits on the replicas: a refusal is final whatever they confirmed.
+    if (verdict == "unknown") {
+        checked.verdict = CheckedPost::Verdict::UnknownToken;
+    } else if (verdict == "other") {
+        checked.verdict = CheckedPost::Verdict::OtherPlayer;
+    } else if (verdict == "limited" && r.size() == 2) {
+        checked.verdict = CheckedPost::Verdict::RateLimited;
+        const std::string& wait = r[1].text;
+        std::from_chars(wait.data(), wait.data() + wait.size(), checked.retryAfterSeconds);
+    } else if (verdict == "posted" && r.size() == 4) {
+        auto best = scoreOf(r[2]);
+        if (!best || r[1].type != RedisReply::Type::Integer || r[3].type != RedisReply::Type::Integer)
+            return malformed();
+        if (!written.value.confirmed) return notConfirmed<CheckedPost>();
+        checked.posted = PostResult{*best, r[3].integer + 1, r[1].integer > 0};
+    } else {
+        return malformed();
+    }
+    return {Outcome::Ok, checked, {}};
 }
 
 Stored<std::vector<Entry>> Store::entries(const RedisReply& flat, std::size_t from, std::int64_t first) {
@@ -305,14 +335,14 @@ Stored<std::vector<Entry>> Store::entries(const RedisReply& flat, std::size_t fr
 }
 
 Stored<std::vector<Entry>> Store::top(const std::string& board, int count) {
-    auto flat = read(topScript, {boardKey(board)}, {std::to_string(count)});
+    auto flat = read(topScript(), {boardKey(board)}, {std::to_string(count)});
     if (flat.outcome != Outcome::Ok) return passOn<std::vector<Entry>>(flat);
     return entries(flat.value, 0, 0);
 }
 
 Stored<Standing> Store::standing(const std::string& board, const std::string& playerId, int neighbours) {
-    auto flat =
-        read(standingScript, {boardKey(board), playerKey(playerId)}, {playerId, std::to_string(neighbours)});
+    auto flat = read(standingScript(), {boardKey(board), playerKey(playerId)},
+                     {playerId, std::to_string(neighbours)});
     if (flat.outcome != Outcome::Ok) return passOn<Standing>(flat);
     if (flat.value.type == RedisReply::Type::Nil) return {Outcome::NotFound, {}, {}};
     if (flat.value.type == RedisReply::Type::Array && flat.value.elements.empty())

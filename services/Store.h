@@ -6,8 +6,10 @@
 //                                                             the higher score in one atomic step
 // Every write touches one key, so those may be spread over a Redis Cluster as they are, except the
 // sign-up: the player's record and his token are written in one transaction, together or not at
-// all. The read scripts read the records of the players they list. Both would need another layout
-// in a cluster (see README).
+// all. The read scripts read the records of the players they list, and the post's script reads the
+// token and takes from the bucket on its way to the board. These would need another layout in a
+// cluster (see README).
+#include "services/GroupCommit.h"
 #include "services/LuaScript.h"
 #include "services/Redis.h"
 #include "services/Tokens.h"
@@ -48,6 +50,14 @@ struct PostResult {
     bool improved = false;  // this post raised (or set) the player's score
 };
 
+// A post checked and made in one exchange with Redis: what it did, or why nothing was written.
+struct CheckedPost {
+    enum class Verdict { Posted, UnknownToken, OtherPlayer, RateLimited };
+    Verdict verdict = Verdict::Posted;
+    double retryAfterSeconds = 0;  // RateLimited: until the bucket holds a token again
+    PostResult posted;             // Posted
+};
+
 struct Standing {
     std::optional<Entry> player;  // absent: the player has no score on the board
     std::vector<Entry> around;    // the player and up to N entries either side, best first
@@ -62,7 +72,7 @@ struct ReplicaAcks {
 
 class Store {
   public:
-    explicit Store(RedisPool& pool) : pool_(pool) {}
+    explicit Store(RedisPool& pool) : Store(pool, {}, ReplicaAcks{}) {}
     // Reads (boards, names) go to the primary and the replicas in turn; one that fails is passed
     // over for a second and the read is made on the next.
     Store(RedisPool& pool, std::vector<RedisPool*> replicas, ReplicaAcks acks);
@@ -71,7 +81,11 @@ class Store {
     Stored<std::string> playerOfToken(const std::string& tokenHash);  // NotFound: no such token
     Stored<std::string> playerName(const std::string& playerId);      // NotFound: no such player
     Stored<Done> rename(const std::string& playerId, const std::string& name);
-    Stored<PostResult> postScore(const std::string& board, const std::string& playerId, std::int64_t score);
+    // Posts playerId's score if the token (by its hash) is his and his bucket (bucketKey, with the
+    // rate limiter's bucketArgs) holds a token to take; else writes nothing and says why.
+    Stored<CheckedPost> postScore(const std::string& board, const std::string& tokenHash,
+                                  const std::string& playerId, std::int64_t score,
+                                  const std::string& bucketKey, const std::vector<std::string>& bucketArgs);
     Stored<std::vector<Entry>> top(const std::string& board, int count);
     Stored<Standing> standing(const std::string& board, const std::string& playerId, int neighbours);
     Stored<Done> ping();
@@ -89,12 +103,25 @@ class Store {
         std::atomic<std::int64_t> passedOverUntilMs{0};
     };
 
+    struct Written {
+        std::vector<RedisReply> replies;  // none of them an error
+        bool confirmed = true;            // the replicas asked for have it
+    };
+
+    // One exchange: every reply, errors included; absent (and logged) when it could not be made.
+    std::optional<std::vector<RedisReply>> exchange(const std::vector<RedisCommand>& commands,
+                                                    RedisPool& pool);
     Stored<std::vector<RedisReply>> pipeline(const std::vector<RedisCommand>& commands, RedisPool& pool);
     Stored<RedisReply> script(const std::string& source, const std::string& sha1,
                               const std::vector<std::string>& keys, const std::vector<std::string>& args,
                               RedisPool& pool, bool readOnly);
-    // A change and, when replicas must confirm it, the WAIT for them, in one round trip.
-    Stored<std::vector<RedisReply>> write(std::vector<RedisCommand> commands);
+    // A change, sent with the others in flight and confirmed by their group's WAIT (see GroupCommit).
+    Stored<Written> write(std::vector<RedisCommand> commands);
+    // A change that is a script: EVALSHA, and EVAL when Redis does not know the script yet.
+    // The replies of a change sent in a group: its first error, or whether the WAIT confirmed it.
+    Stored<Written> checked(std::optional<std::vector<RedisReply>> replies);
+    Stored<Written> writeScript(const LuaScript& lua, const std::vector<std::string>& keys,
+                                const std::vector<std::string>& args);
     // A read-only script, on the next of the read targets that answers.
     Stored<RedisReply> read(const LuaScript& lua, const std::vector<std::string>& keys,
                             const std::vector<std::string>& args);
@@ -105,6 +132,7 @@ class Store {
     std::vector<std::unique_ptr<ReadTarget>> readTargets_;  // empty: every read on the primary
     std::atomic<std::size_t> nextReadTarget_{0};
     ReplicaAcks acks_;
+    GroupCommit group_;
 };
 
 }  // namespace services

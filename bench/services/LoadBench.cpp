@@ -1,15 +1,24 @@
 // Drives a running tumbrelix-services with many keep-alive clients at once: first score posts, then
 // leaderboard reads (top 10 and a player's own standing, in turn), each phase bounded in time and in
-// requests, and prints the rate and latency percentiles of each.
+// requests, and prints the rate and latency percentiles of each. --phase runs one of them alone
+// (each client's player has a score first, so that his standing reads what it would after posts).
 //   services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests 1000000]
+//                 [--phase posts|reads|both]
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +33,7 @@ struct Options {
     int clients = 64;
     double seconds = 5;
     long maxRequests = 1'000'000;
+    std::string phase = "both";
 };
 
 struct Player {
@@ -47,20 +57,86 @@ httplib::Client connect(const Options& options) {
     return client;
 }
 
-// Each client thread runs `request` until the time or the shared request budget is spent.
+// A keep-alive HTTP/1.1 client that sends bytes made beforehand and reads the answer by its
+// Content-Length: no more work on this side than a plain Redis client does for the same request,
+// so that the loaders, on the cores the raw clients take in their turn, measure the server and not
+// themselves (the HTTP library took several times a Redis client's CPU per request).
+class WireClient {
+  public:
+    // host: an IPv4 address (or localhost).
+    WireClient(const std::string& host, int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (host != "localhost") ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+        const int on = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~WireClient() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WireClient(const WireClient&) = delete;
+    WireClient& operator=(const WireClient&) = delete;
+
+    // The answer's status (0 when the connection failed); its body in body().
+    int exchange(const std::string& request) {
+        if (fd_ < 0 ||
+            ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return 0;
+        std::size_t headerEnd = 0;
+        while ((headerEnd = in_.find("\r\n\r\n")) == std::string::npos)
+            if (!fill()) return 0;
+        const int status = headerEnd > 12 ? std::atoi(in_.c_str() + 9) : 0;
+        std::size_t length = 0;
+        if (const auto at = in_.find("Content-Length: "); at != std::string::npos && at < headerEnd)
+            length = std::strtoul(in_.c_str() + at + 16, nullptr, 10);
+        const std::size_t end = headerEnd + 4 + length;
+        while (in_.size() < end)
+            if (!fill()) return 0;
+        body_.assign(in_, headerEnd + 4, length);
+        in_.erase(0, end);
+        return status;
+    }
+    const std::string& body() const { return body_; }
+
+  private:
+    bool fill() {
+        char buffer[16384];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    std::string in_, body_;
+};
+
+// Each client thread connects, then runs `request` until the time or the shared request budget is
+// spent; the clock starts once every client is connected.
 template <class Request>
 PhaseResult runPhase(const Options& options, const std::vector<Player>& players, Request request) {
     std::atomic<long> budget = options.maxRequests;
     std::vector<PhaseResult> perClient(options.clients);
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration<double>(options.seconds);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point start;
     std::vector<std::thread> threads;
     threads.reserve(options.clients);
     for (int c = 0; c < options.clients; ++c) {
         threads.emplace_back([&, c] {
-            httplib::Client client = connect(options);
+            WireClient client(options.host, options.port);
             PhaseResult& mine = perClient[c];
             mine.latenciesMs.reserve(100'000);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            const auto deadline = start + std::chrono::duration<double>(options.seconds);
             for (long i = 0; Clock::now() < deadline && budget.fetch_sub(1) > 0; ++i) {
                 const auto sent = Clock::now();
                 const bool ok = request(client, players[c], i);
@@ -71,6 +147,9 @@ PhaseResult runPhase(const Options& options, const std::vector<Player>& players,
             }
         });
     }
+    while (ready < options.clients) std::this_thread::yield();
+    start = Clock::now();
+    go = true;
     for (std::thread& t : threads) t.join();
     PhaseResult total;
     total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -99,6 +178,14 @@ void report(const char* name, const PhaseResult& r, int clients) {
 }
 
 // Says why the first few failed requests failed; the count is in the report.
+bool checked(int status, const WireClient& client, const char* what) {
+    static std::atomic<int> told = 0;
+    if (status == 200) return true;
+    if (told.fetch_add(1) < 5)
+        std::fprintf(stderr, "services_load: a %s failed: %d %s\n", what, status, client.body().c_str());
+    return false;
+}
+
 bool checked(const httplib::Result& res, const char* what) {
     static std::atomic<int> told = 0;
     if (res && res->status == 200) return true;
@@ -124,10 +211,13 @@ bool parse(int argc, char** argv, Options& options) {
             options.seconds = std::atof(value);
         else if (option == "--max-requests")
             options.maxRequests = std::atol(value);
+        else if (option == "--phase")
+            options.phase = value;
         else
             return false;
     }
-    return options.port > 0 && options.clients > 0 && options.seconds > 0 && options.maxRequests > 0;
+    return options.port > 0 && options.clients > 0 && options.seconds > 0 && options.maxRequests > 0 &&
+           (options.phase == "posts" || options.phase == "reads" || options.phase == "both");
 }
 
 }  // namespace
@@ -136,10 +226,12 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(
-            "usage: services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests N]\n",
+            "usage: services_load --port N [--host H] [--clients 64] [--seconds 5] [--max-requests N] "
+            "[--phase posts|reads|both]\n",
             stderr);
         return 2;
     }
+    const std::string scores = "/v1/boards/Top%20Score/scores";
     std::vector<Player> players;
     httplib::Client setup = connect(options);
     for (int c = 0; c < options.clients; ++c) {
@@ -151,24 +243,38 @@ int main(int argc, char** argv) {
         }
         auto body = nlohmann::json::parse(res->body, nullptr, false);
         players.push_back({body.value("playerId", ""), body.value("token", "")});
+        if (options.phase == "reads" &&
+            !checked(setup.Post(scores, {{"Authorization", "Bearer " + players.back().token}},
+                                nlohmann::json{{"playerId", players.back().id}, {"score", 1000}}.dump(),
+                                "application/json"),
+                     "first post"))
+            return 1;
     }
 
-    const std::string scores = "/v1/boards/Top%20Score/scores";
-    const PhaseResult posts =
-        runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
-            const httplib::Headers headers{{"Authorization", "Bearer " + p.token}};
-            const std::string body = nlohmann::json{{"playerId", p.id}, {"score", 1000 + i}}.dump();
-            auto res = client.Post(scores, headers, body, "application/json");
-            return checked(res, "post");
+    PhaseResult posts, reads;
+    if (options.phase != "reads") {
+        posts = runPhase(options, players, [&](WireClient& client, const Player& p, long i) {
+            const std::string body =
+                R"({"playerId":")" + p.id + R"(","score":)" + std::to_string(1000 + i) + "}";
+            const std::string request =
+                "POST " + scores + " HTTP/1.1\r\nHost: " + options.host + "\r\nAuthorization: Bearer " +
+                p.token +
+                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n" + body;
+            return checked(client.exchange(request), client, "post");
         });
-    report("posts", posts, options.clients);
+        report("posts", posts, options.clients);
+    }
+    if (options.phase == "posts") return posts.failures == 0 ? 0 : 1;
 
-    const PhaseResult reads =
-        runPhase(options, players, [&](httplib::Client& client, const Player& p, long i) {
-            auto res = (i % 2 == 0) ? client.Get("/v1/boards/Top%20Score/top?limit=10")
-                                    : client.Get("/v1/boards/Top%20Score/players/" + p.id + "?neighbours=2");
-            return checked(res, "read");
-        });
+    const std::string top =
+        "GET /v1/boards/Top%20Score/top?limit=10 HTTP/1.1\r\nHost: " + options.host + "\r\n\r\n";
+    reads = runPhase(options, players, [&](WireClient& client, const Player& p, long i) {
+        if (i % 2 == 0) return checked(client.exchange(top), client, "read");
+        const std::string standing = "GET /v1/boards/Top%20Score/players/" + p.id +
+                                     "?neighbours=2 HTTP/1.1\r\nHost: " + options.host + "\r\n\r\n";
+        return checked(client.exchange(standing), client, "read");
+    });
     report("reads", reads, options.clients);
     return posts.failures == 0 && reads.failures == 0 ? 0 : 1;
 }

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+
+#include <fmt/format.h>
 #include <iostream>
 
 #include "engine/app/Console.h"
 #include "engine/app/MainLoop.h"
+#include "engine/app/RunTape.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -18,6 +22,12 @@ namespace engine::app {
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+    if (tape_ && tape_->recording()) {
+        std::string error;
+        if (!tape_->stopRecording(error)) log::error("{}", error);
+    }
+    if (tape_ && tape_->active()) tape_->finishReplay();
+    tape_.reset();
     // Objects go before the stores and the platform they may still talk to in their last hooks.
     world_.reset();
     platform_.reset();
@@ -63,10 +73,30 @@ int App::start(const std::string& defaultScene) {
         return 1;
     }
     log::openFile(dir, options_.identity.folder);
+    std::optional<Recording> replay;
+    if (!options_.replay.empty()) {
+        std::string error;
+        replay = readRecording(options_.replay, error);
+        if (replay && replay->version != options_.identity.version)
+            error = fmt::format("the recording {} was made by version {} of the game; this is version {}",
+                                options_.replay.string(), replay->version, options_.identity.version);
+        if (!error.empty()) {
+            log::error("{}", error);
+            return 2;
+        }
+        // The run as it was: its seed, its frame rate, its window, its scene and its options.
+        options_.seed = replay->seed;
+        options_.fps = replay->fps;
+        options_.width = replay->width;
+        options_.height = replay->height;
+        if (!replay->scene.empty()) options_.scene = replay->scene;
+        for (auto& [name, value] : replay->options) options_.extra[name] = value;
+    }
     const std::string scene = options_.scene.empty() ? defaultScene : options_.scene;
 
-    uint64_t seed = options_.seed ? *options_.seed
-                                  : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    seed_ = options_.seed ? *options_.seed
+                          : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    const uint64_t seed = seed_;
     random::seed(seed);
 
     if (!options_.headless) {
@@ -82,7 +112,14 @@ int App::start(const std::string& defaultScene) {
     }
     if (!platform_) platform_ = makeHeadlessPlatform(Vec2(float(options_.width), float(options_.height)));
     // After the window, which shows the launch colour first: nothing on the way to it needs the stores.
-    stores_ = std::make_unique<storage::Stores>(storeFolder(dir, scene, defaultScene));
+    // A replay plays on a copy of the recorded stores, never on the player's.
+    std::filesystem::path storeDir = storeFolder(dir, scene, defaultScene);
+    if (replay) {
+        storeDir = dir / "replay";
+        std::filesystem::remove_all(storeDir, ec);
+    }
+    stores_ = std::make_unique<storage::Stores>(storeDir);
+    if (replay) RunTape::restoreStores(*replay, *stores_);
     storage::setCurrentStores(stores_.get());
     log::debug("start-up: stores open at {:.1f} ms", msSinceProcessStart());
     input().reset();
@@ -90,6 +127,17 @@ int App::start(const std::string& defaultScene) {
 
     world_ = std::make_unique<World>();
     for (auto& setup : worldSetups_) setup(*world_);
+    tape_ = std::make_unique<RunTape>(*this);
+    tape_->noteStart(*stores_);
+    if (replay) {
+        tape_->startReplay(std::move(*replay));
+    } else if (!options_.record.empty()) {
+        std::string error;
+        if (!tape_->startRecording(options_.record, seed, error)) {
+            log::error("{}", error);
+            return 2;
+        }
+    }
     console_ = std::make_unique<Console>(*this);
     try {
         world_->loadScene(scene);
@@ -105,6 +153,7 @@ int App::start(const std::string& defaultScene) {
 
 void App::step() {
     if (!platform_->pumpEvents(input(), *world_)) quit_ = true;
+    tape_->beforeFrame();
     input().beginFrame();
     float dt = frameTime();
     if (!platform_->headless()) {
@@ -113,6 +162,7 @@ void App::step() {
         dt = float(std::min(now - lastClock_, 0.1));
         lastClock_ = now;
     }
+    dt = tape_->frameTime(dt);
     try {
         world_->frame(dt);
     } catch (const LoadError& e) {
@@ -121,9 +171,11 @@ void App::step() {
         requestQuit(2);
     }
     for (auto& h : frameHooks_) h();
+    tape_->afterFrame();
     platform_->render(*world_);
     if (framesRun_ == 0) log::info("first frame shown {:.1f} ms after start", msSinceProcessStart());
     ++framesRun_;
+    if (tape_->replaying() && tape_->replayFinished()) quit_ = true;
 }
 
 void App::runFrames(long n) {
@@ -143,7 +195,11 @@ void App::runSeconds(double seconds) {
 
 int App::run() {
     int code = 0;
-    if (!options_.script.empty()) {
+    if (tape_->replaying()) {
+        while (!quit_) step();
+        quit_ = false;
+        code = tape_->finishReplay() ? 0 : 3;
+    } else if (!options_.script.empty()) {
         if (options_.script == "-") {
             code = console_->run(std::cin, "stdin");
         } else {
@@ -169,6 +225,13 @@ int App::run() {
             return 1;
         }
         log::info("screenshot saved to {}", file.string());
+    }
+    if (code == 0 && tape_->recording()) {
+        std::string error;
+        if (!tape_->stopRecording(error)) {
+            log::error("{}", error);
+            return 1;
+        }
     }
     return quit_ ? exitCode_ : code;
 }

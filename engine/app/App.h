@@ -22,6 +22,7 @@ class Input;
 namespace engine::app {
 
 class Console;
+class RunTape;
 
 class App {
   public:
@@ -57,8 +58,12 @@ class App {
     storage::Stores& stores() { return *stores_; }
     Platform& platform() { return *platform_; }
     Console& console() { return *console_; }
+    // The run being recorded or replayed (off unless --record, --replay or the console's record).
+    RunTape& tape() { return *tape_; }
     float frameTime() const { return 1.f / float(options_.fps); }
     long framesRun() const { return framesRun_; }
+    // What the random source was seeded with.
+    uint64_t seed() const { return seed_; }
 
     // Called with the new world before the first scene loads (systems such as audio go in here).
     void addWorldSetup(std::function<void(World&)> setup) { worldSetups_.push_back(std::move(setup)); }
@@ -71,6 +76,8 @@ class App {
     std::unique_ptr<storage::Stores> stores_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Console> console_;
+    std::unique_ptr<RunTape> tape_;
+    uint64_t seed_ = 0;
     std::vector<std::function<void()>> frameHooks_;
     std::vector<std::function<void(World&)>> worldSetups_;
     bool quit_ = false;

@@ -10,6 +10,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/QuoteInput.h"
+#include "engine/app/RunTape.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -128,6 +129,7 @@ struct Console::Builtin {
     const char* usage;  // its first word is the command
     const char* help;
     bool (Console::*run)(const Args& args, std::string& error);
+    bool changesState = false;  // a recording keeps the line, to run it again at its frame
 };
 
 const std::vector<Console::Builtin>& Console::builtins() {
@@ -165,12 +167,18 @@ const std::vector<Console::Builtin>& Console::builtins() {
         {"set pref:KEY N",
          "store a value (secure:KEY N, or secure:KEY true|false, for the\n"
          "protected store), to prepare a state for a test",
-         &Console::setCommand},
+         &Console::setCommand, true},
         {"kill-at-write N",
          "the process is killed (SIGKILL) just before the Nth write to a store from\n"
          "now on, to see what a kill leaves on disk",
          &Console::killAtWriteCommand},
         {"screenshot FILE", "save a PNG of the window", &Console::screenshotCommand},
+        {"record FILE",
+         "record the run in FILE, from its start: before the first frame (the `set`\n"
+         "lines before it are kept), as --record does",
+         &Console::recordCommand},
+        {"stop", "end the recording, write its file and print the digest of the state",
+         &Console::stopCommand},
         {"quit", "end the run", &Console::quitCommand},
     };
     return table;
@@ -205,9 +213,18 @@ bool Console::execute(const std::string& line, std::string& error) {
     const Args args(t.begin() + 1, t.end());
     for (const Builtin& b : builtins()) {
         const std::string_view usage = b.usage;
-        if (usage.substr(0, usage.find(' ')) == cmd) return (this->*b.run)(args, error);
+        if (usage.substr(0, usage.find(' ')) != cmd) continue;
+        if (!(this->*b.run)(args, error)) return false;
+        if (b.changesState) app_.tape().commandRan(line);
+        return true;
     }
-    if (auto it = commands_.find(cmd); it != commands_.end()) return it->second(args, error);
+    if (auto it = commands_.find(cmd); it != commands_.end()) {
+        if (!it->second(args, error)) return false;
+        if (!args.empty() &&
+            std::find(stateCommands_.begin(), stateCommands_.end(), cmd) != stateCommands_.end())
+            app_.tape().commandRan(line);
+        return true;
+    }
     error = "unknown command " + quoteInput(cmd);
     return false;
 }
@@ -380,6 +397,18 @@ bool Console::killAtWriteCommand(const Args& args, std::string& error) {
     }
     storage::killAtWrite(int(n));
     return true;
+}
+
+bool Console::recordCommand(const Args& args, std::string& error) {
+    if (!want(args, 1, "record FILE", error)) return false;
+    std::filesystem::path file = args[0];
+    if (file.is_relative()) file = app_.stores().dataDir() / file;
+    return app_.tape().startRecording(file, app_.seed(), error);
+}
+
+bool Console::stopCommand(const Args& args, std::string& error) {
+    if (!want(args, 0, "stop", error)) return false;
+    return app_.tape().stopRecording(error);
 }
 
 bool Console::quitCommand(const Args& args, std::string& error) {

@@ -65,7 +65,12 @@ class Console {
     bool execute(const std::string& line, std::string& error);
 
     void addDumpResolver(std::string prefix, DumpResolver r) { resolvers_[std::move(prefix)] = std::move(r); }
-    void addCommand(std::string name, Command c) { commands_[std::move(name)] = std::move(c); }
+    // A command that changes the game's state when it has arguments (clock +60, ads finish) says so,
+    // and a recording keeps those lines to run them again at the same frame.
+    void addCommand(std::string name, Command c, bool changesStateWithArguments = false) {
+        if (changesStateWithArguments) stateCommands_.push_back(name);
+        commands_[std::move(name)] = std::move(c);
+    }
     void setClicker(Clicker c) { clicker_ = std::move(c); }
     void setLocator(Locator l) { locator_ = std::move(l); }
     void setProjector(Projector p) { projector_ = std::move(p); }
@@ -105,6 +110,8 @@ class Console {
     bool killAtWriteCommand(const Args& args, std::string& error);
     bool screenshotCommand(const Args& args, std::string& error);
     bool quitCommand(const Args& args, std::string& error);
+    bool recordCommand(const Args& args, std::string& error);
+    bool stopCommand(const Args& args, std::string& error);
 
     // Presses and releases the pointer at the point, a frame each.
     void tap(Vec2 at);
@@ -112,6 +119,7 @@ class Console {
     App& app_;
     std::map<std::string, DumpResolver> resolvers_;
     std::map<std::string, Command> commands_;
+    std::vector<std::string> stateCommands_;
     Clicker clicker_;
     Locator locator_;
     Projector projector_;

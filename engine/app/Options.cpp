@@ -77,6 +77,9 @@ std::string usage(const std::vector<ExtraOption>& programExtras, const Identity&
         "  --script FILE       run automation commands from FILE (- for standard input)\n"
         "  --window WxH        window size in pixels (default 540x960)\n"
         "  --screenshot FILE   after the last of --frames, save a PNG of the window\n"
+        "  --record FILE       record the run in FILE (seed, stores, every input), to replay it\n"
+        "  --replay FILE       play a recorded run back, headless or in a window, and print the\n"
+        "                      digest of its state at the end beside the recorded one\n"
         "  --verbose           print every log line to the terminal (default: warnings and errors;\n"
         "                      the log file in the data folder keeps every line)\n",
         identity.folder, assetsDefault);
@@ -151,6 +154,9 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty()) return "--screenshot needs a file name";
             out.screenshot = v;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(v) || v.empty()) return fmt::format("{} needs a file name", a);
+            (a == "--record" ? out.record : out.replay) = v;
         } else {
             bool known = false;
             for (auto& e : extras) {
@@ -175,8 +181,18 @@ std::string parseOptions(int argc, const char* const* argv, const std::vector<Ex
     for (auto& e : extras)
         if (!e.needs.empty() && out.has(e.name) && !out.has(e.needs))
             return fmt::format("--{} goes with --{}", e.name, e.needs);
-    if (!out.screenshot.empty() && out.frames < 0)
-        return "--screenshot needs --frames N: the picture is taken after the last frame";
+    if (!out.replay.empty()) {
+        // A replay's input, seed and frame count are the recording's.
+        const char* clash = !out.record.empty()   ? "--record"
+                            : !out.script.empty() ? "--script"
+                            : out.seed            ? "--seed"
+                            : out.frames >= 0     ? "--frames"
+                                                  : nullptr;
+        if (clash)
+            return fmt::format("--replay plays the recorded run as it was; it does not take {}", clash);
+    }
+    if (!out.screenshot.empty() && out.frames < 0 && out.replay.empty())
+        return "--screenshot needs --frames N (or --replay): the picture is taken after the last frame";
     return {};
 }
 

@@ -16,6 +16,7 @@ struct Identity {
     std::string folder = "application";  // the data folder's name, the log file's and the command's
     std::string assetsVariable;          // environment variable naming the assets folder, if any
     uint32_t launchColour = 0x000000;    // 0xRRGGBB, what a new window shows until the first frame
+    std::string version = "0";           // kept in recordings: a replay needs the build that made it
 };
 
 struct Options {
@@ -32,6 +33,8 @@ struct Options {
     std::string script;               // empty: none; "-": standard input
     int width = 540, height = 960;
     std::string screenshot;                    // written after the last frame of --frames
+    std::filesystem::path record;              // the run is recorded in this file
+    std::filesystem::path replay;              // plays this recording back instead of live input
     std::map<std::string, std::string> extra;  // options the game adds, by name without "--"
 
     bool has(const std::string& name) const { return extra.count(name) > 0; }

@@ -646,6 +646,7 @@ void World::addSceneLoadedListener(std::function<void(const std::string&)> f, Co
 }
 
 void World::setApplicationFocus(bool focused) {
+    if (focusFilter_ && !focusFilter_(focused)) return;
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i)
         if (components_[i]->isActiveAndEnabled()) components_[i]->onApplicationFocus(focused);

@@ -121,7 +121,10 @@ class World {
     // Called with the scene's name after each load; dies with `owner` when one is given.
     void addSceneLoadedListener(std::function<void(const std::string&)> f, Component* owner = nullptr);
 
+    // The one way focus changes arrive (the window, the console). The filter sees each first: a
+    // recording keeps it, a replay holds live ones back (false drops it).
     void setApplicationFocus(bool focused);
+    void setFocusFilter(std::function<bool(bool focused)> filter) { focusFilter_ = std::move(filter); }
 
     // ---- Used by components and the loader
     void invoke(Component& c, std::string_view method, float delay, float repeat, Arg arg);
@@ -246,6 +249,7 @@ class World {
     std::string pendingScene_;
     bool scenePending_ = false;
     const GameObject* switchedOnByHand_ = nullptr;
+    std::function<bool(bool)> focusFilter_;
     World* previous_ = nullptr;
 };
 

@@ -11,24 +11,29 @@ Input& current() {
     return in;
 }
 
+void Input::queue(Event e) {
+    if (filter_ && !filter_(e)) return;
+    queue_.push_back(std::move(e));
+}
+
 void Input::pointerPress(Vec2 at) {
-    queue_.push_back({Event::Press, at, {}});
+    queue({Event::Press, at, {}});
 }
 void Input::pointerRelease(Vec2 at) {
-    queue_.push_back({Event::Release, at, {}});
+    queue({Event::Release, at, {}});
 }
 void Input::pointerMove(Vec2 at) {
-    queue_.push_back({Event::Move, at, {}});
+    queue({Event::Move, at, {}});
 }
 void Input::keyPress(std::string key) {
-    queue_.push_back({Event::KeyPress, {}, std::move(key)});
+    queue({Event::KeyPress, {}, std::move(key)});
 }
 void Input::keyRelease(std::string key) {
-    queue_.push_back({Event::KeyRelease, {}, std::move(key)});
+    queue({Event::KeyRelease, {}, std::move(key)});
 }
 
 void Input::typeText(std::string text) {
-    if (!text.empty()) queue_.push_back({Event::Text, {}, std::move(text)});
+    if (!text.empty()) queue({Event::Text, {}, std::move(text)});
 }
 
 void Input::beginFrame() {

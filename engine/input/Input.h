@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,12 +59,17 @@ class Input {
     void vibrate();
     int vibrations() const { return vibrations_; }
 
-  private:
     struct Event {
         enum Kind { Press, Release, Move, KeyPress, KeyRelease, Text } kind;
         Vec2 at{0.f};
         std::string key;
     };
+    // Every event passes here on its way in, from backends and the console alike: a recording keeps
+    // it, a replay holds live ones back (false drops it).
+    void setFilter(std::function<bool(const Event&)> filter) { filter_ = std::move(filter); }
+    void queue(Event e);
+
+  private:
     bool keyHeld(std::string_view key) const;
     bool keyDownNow(std::string_view key) const;
     bool keyUpNow(std::string_view key) const;
@@ -76,6 +82,7 @@ class Input {
     std::string typed_;
     std::unordered_map<std::string, std::vector<std::string>> bindings_{{"Fire1", {"Left Ctrl"}}};
     int vibrations_ = 0;
+    std::function<bool(const Event&)> filter_;
 };
 
 // The input of the running game.

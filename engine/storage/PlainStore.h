@@ -43,6 +43,8 @@ class PlainStore {
     std::string getString(std::string_view key, std::string def) const;
     bool setString(std::string_view key, std::string_view value);
     bool hasKey(std::string_view key) const;
+    // Whether the key holds a whole number (rather than text).
+    bool holdsInteger(std::string_view key) const { return getInteger(key).has_value(); }
     // True when the key is gone from disk (also when it was never there).
     bool deleteKey(std::string_view key);
     // Every key and its value as text, sorted by key, for a debug dump.

@@ -55,32 +55,35 @@ void registerAdsConsole() {
 }
 
 void installAdsConsole(engine::app::Console& console, engine::app::App& app) {
-    console.addCommand("ads", [&console, &app](const std::vector<std::string>& args, std::string& error) {
-        engine::World& world = app.world();
-        auto& ads = RewardedVideo::of(world);
-        const std::string what = args.empty() ? "" : args[0];
-        if (args.size() > 1 || !(what.empty() || what == "show" || what == "finish" || what == "skip" ||
-                                 what == "fail" || what == "notready" || what == "ready")) {
-            error = "usage: ads [show|finish|skip|fail|notready|ready]";
-            return false;
-        }
-        if (what.empty()) {
-            console.print(state(ads, world).dump());
-        } else if (what == "show") {
-            if (!ads.isInitialized()) ads.initialize(kAdsTestGameId, true);
-            ads.finishLoadingNow();
-            ads.show();
-        } else if (what == "finish") {
-            ads.forceNext(RewardedVideo::Forced::Finish);
-        } else if (what == "skip") {
-            ads.forceNext(RewardedVideo::Forced::Skip);
-        } else if (what == "fail") {
-            ads.forceNext(RewardedVideo::Forced::Fail);
-        } else {
-            ads.holdNotReady(what == "notready");
-        }
-        return true;
-    });
+    console.addCommand(
+        "ads",
+        [&console, &app](const std::vector<std::string>& args, std::string& error) {
+            engine::World& world = app.world();
+            auto& ads = RewardedVideo::of(world);
+            const std::string what = args.empty() ? "" : args[0];
+            if (args.size() > 1 || !(what.empty() || what == "show" || what == "finish" || what == "skip" ||
+                                     what == "fail" || what == "notready" || what == "ready")) {
+                error = "usage: ads [show|finish|skip|fail|notready|ready]";
+                return false;
+            }
+            if (what.empty()) {
+                console.print(state(ads, world).dump());
+            } else if (what == "show") {
+                if (!ads.isInitialized()) ads.initialize(kAdsTestGameId, true);
+                ads.finishLoadingNow();
+                ads.show();
+            } else if (what == "finish") {
+                ads.forceNext(RewardedVideo::Forced::Finish);
+            } else if (what == "skip") {
+                ads.forceNext(RewardedVideo::Forced::Skip);
+            } else if (what == "fail") {
+                ads.forceNext(RewardedVideo::Forced::Fail);
+            } else {
+                ads.holdNotReady(what == "notready");
+            }
+            return true;
+        },
+        true);
 }
 
 }  // namespace platform

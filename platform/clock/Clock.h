@@ -36,9 +36,18 @@ class Clock {
     // The process's clock, the one the game and the platform's services read.
     static Clock& device();
 
+    // Both clocks at one moment.
+    struct Reading {
+        WallTime wall;  // moved by the offset
+        MonotonicTime monotonic;
+    };
+    // A recorded or replayed run reads the clocks through its recording (ClockTape): given what the
+    // clocks say, the reader says what the game sees.
+    using Reader = std::function<Reading(const Reading& live)>;
+
     // The wall clock, moved by the offset.
-    WallTime wallNow() const { return sources_.wall() + offset_; }
-    MonotonicTime monotonicNow() const { return sources_.monotonic(); }
+    WallTime wallNow() const { return read().wall; }
+    MonotonicTime monotonicNow() const { return read().monotonic; }
     // The wall clock as a date-time: in UTC, and in the device's zone as it is at this moment.
     DateTime utcNow() const { return toUtc(wallNow()); }
     DateTime localNow() const;
@@ -51,13 +60,20 @@ class Clock {
     bool moveBy(std::chrono::seconds delta) { return setOffset(offset_ + delta); }
 
     void setSources(Sources sources) { sources_ = std::move(sources); }
+    void setReader(Reader reader) { reader_ = std::move(reader); }
 
     static DateTime toUtc(WallTime t);
     // The local reading of a UTC date-time, in the device's zone as it is at that instant.
     static DateTime toLocal(const DateTime& utc);
 
   private:
+    Reading read() const {
+        Reading live{sources_.wall() + offset_, sources_.monotonic()};
+        return reader_ ? reader_(live) : live;
+    }
+
     Sources sources_;
+    Reader reader_;
     std::chrono::seconds offset_{0};
 };
 

@@ -65,25 +65,28 @@ void installClockConsole(engine::app::Console& console, engine::app::App& app) {
     }
     ClockTamperCheck::device().arm();
     ClockTamperWatch::install(app.world());
-    console.addCommand("clock", [&console, &clock](const std::vector<std::string>& args, std::string& error) {
-        if (args.empty()) {
-            console.print(clockState(clock).dump());
+    console.addCommand(
+        "clock",
+        [&console, &clock](const std::vector<std::string>& args, std::string& error) {
+            if (args.empty()) {
+                console.print(clockState(clock).dump());
+                return true;
+            }
+            long long n = 0;
+            if (args.size() != 1 || !signedSeconds(args[0], n)) {
+                error = "usage: clock | clock +SECONDS | clock -SECONDS";
+                return false;
+            }
+            const long long limit = Clock::kMaxOffset.count();
+            if (n > 2 * limit || n < -2 * limit || !clock.moveBy(std::chrono::seconds(n))) {
+                error = fmt::format("clock {}: the wall clock may move at most {} s either way", args[0],
+                                    Clock::kMaxOffset.count());
+                return false;
+            }
+            engine::log::info("the wall clock is moved by {} s", clock.offset().count());
             return true;
-        }
-        long long n = 0;
-        if (args.size() != 1 || !signedSeconds(args[0], n)) {
-            error = "usage: clock | clock +SECONDS | clock -SECONDS";
-            return false;
-        }
-        const long long limit = Clock::kMaxOffset.count();
-        if (n > 2 * limit || n < -2 * limit || !clock.moveBy(std::chrono::seconds(n))) {
-            error = fmt::format("clock {}: the wall clock may move at most {} s either way", args[0],
-                                Clock::kMaxOffset.count());
-            return false;
-        }
-        engine::log::info("the wall clock is moved by {} s", clock.offset().count());
-        return true;
-    });
+        },
+        true);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
+#include "platform/clock/Clock.h"
 #include "platform/gameservices/LocalBoard.h"
 #include "platform/gameservices/ServicesApi.h"
 
@@ -122,9 +123,15 @@ GameServices::~GameServices() {
     }
 }
 
+// The platform's clock, so that a recorded run's reports go out at the same frames in its replay.
 double GameServices::now() const {
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return duration<double>(Clock::device().monotonicNow().time_since_epoch()).count();
+}
+
+bool& GameServices::lockstep() {
+    static bool on = false;
+    return on;
 }
 
 const std::string& GameServices::localPlayerId() const {
@@ -423,6 +430,12 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
 }
 
 void GameServices::frameEnd() {
+    if (lockstep() && worker_ && !hasServer_) {
+        // The local board's answers to this frame's requests arrive at its end. A server's would
+        // hold the frame up on the network: those are not waited for (nor on the tape).
+        std::unique_lock lock(worker_->mutex);
+        worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
+    }
     deliver();
     if (!initialized_) return;
     const double t = now();

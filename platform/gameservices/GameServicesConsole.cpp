@@ -4,6 +4,8 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
+#include "engine/app/RunTape.h"
+#include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
 #include "platform/gameservices/GameServices.h"
 
@@ -38,6 +40,8 @@ void registerGameServicesConsole() {
           "signedIn, online, name, pendingReport, reportsSent, unposted)"},
          {"services drain", "wait until every request under way has been answered"},
          {"services url URL", "keep URL as the server's address for the next start"}});
+    engine::app::RunTape::addModeListener(
+        [](engine::app::RunTape& tape, engine::app::App&) { GameServices::lockstep() = tape.active(); });
 }
 
 void installGameServicesConsole(engine::app::Console& console, engine::app::App& app) {
@@ -45,9 +49,14 @@ void installGameServicesConsole(engine::app::Console& console, engine::app::App&
     const bool given = app.options().has(kOption);
     config.url = given ? app.options().get(kOption) : app.stores().plain().getString(account::kServerKey, "");
     config.urlSource = given ? "--services" : account::kServerKey;
+    if (app.tape().active() && !config.url.empty()) {
+        engine::log::info("game services: a recorded or replayed run keeps the leaderboard on this device");
+        config.url.clear();
+    }
     GameServices::configure(config);
     console.addCommand(
-        "services", [&console, &app](const std::vector<std::string>& args, std::string& error) {
+        "services",
+        [&console, &app](const std::vector<std::string>& args, std::string& error) {
             auto& gs = GameServices::of(app.world());
             if (args.empty()) {
                 console.printJson(state(gs));
@@ -63,7 +72,8 @@ void installGameServicesConsole(engine::app::Console& console, engine::app::App&
             }
             error = "usage: services | services drain | services url URL (kept for the next start)";
             return false;
-        });
+        },
+        true);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Stores.h"
+#include "platform/clock/Clock.h"
 
 namespace platform {
 
@@ -19,10 +20,11 @@ engine::storage::PlainStore& plain() {
 }  // namespace
 
 RatePrompt* RatePrompt::instance_ = nullptr;
+// The device's clock, which a recorded run reads through its recording.
 std::function<int64_t()> RatePrompt::clock = [] {
-    return int64_t(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
+                       platform::Clock::device().wallNow().time_since_epoch())
+                       .count());
 };
 
 TUMBRELIX_DESCRIBE(RatePrompt) {

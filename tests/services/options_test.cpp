@@ -53,6 +53,15 @@ TEST(Options, SentinelsAndReplicasAreListedAndAcksFollowThem) {
     EXPECT_EQ(ha.settings->replicaAckTimeoutMs, 250);
 }
 
+TEST(Options, AllowedOriginsAreListedAsGiven) {
+    EXPECT_TRUE(parse({}).settings->allowedOrigins.empty());  // no page of another origin, as before
+    auto parsed =
+        parse({"--allow-origin", "https://play.example.com", "--allow-origin", "http://localhost:8000"});
+    ASSERT_TRUE(parsed.settings) << parsed.error;
+    EXPECT_EQ(parsed.settings->allowedOrigins,
+              (std::vector<std::string>{"https://play.example.com", "http://localhost:8000"}));
+}
+
 TEST(Options, PasswordComesFromAFile) {
     const std::string path = testing::TempDir() + "/services-options-password-" + std::to_string(::getpid());
     std::ofstream(path) << "s3cret\n";
@@ -81,6 +90,12 @@ TEST(Options, BadValuesAreNamed) {
         {{"--sentinel", ":26379"}, "--sentinel"},
         {{"--read-replica", "host:0"}, "--read-replica"},
         {{"--replica-acks", "-1"}, "--replica-acks"},
+        // Forms a browser never sends as its Origin, which would never match.
+        {{"--allow-origin", "*"}, "--allow-origin"},
+        {{"--allow-origin", "play.example.com"}, "--allow-origin"},
+        {{"--allow-origin", "https://play.example.com/"}, "--allow-origin"},
+        {{"--allow-origin", "https://Play.example.com"}, "--allow-origin"},
+        {{"--allow-origin", "https://"}, "--allow-origin"},
     };
     for (const Case& c : cases) {
         auto parsed = parse(c.args);

@@ -1,5 +1,6 @@
-// A board read costs the server one exchange with Redis however many names it shows: the reads
-// grow with Redis, not with the length of the list.
+// A board read costs the server one exchange with Redis however many names it shows, and a post one
+// however much it checks: the reads grow with Redis, not with the length of the list, and a post
+// waits for one turn of Redis's loop, not three.
 #include "tests/services/RawConnection.h"
 #include "tests/services/ServiceFixture.h"
 
@@ -23,14 +24,14 @@ class ReadRoundTripTest : public ServiceTest {
     std::vector<std::string> serverOptions() const override { return {"--signup-burst", "100"}; }
 };
 
-TEST_F(ReadRoundTripTest, EachBoardReadIsOneCommandToRedis) {
+TEST_F(ReadRoundTripTest, EachBoardReadAndEachPostIsOneCommandToRedis) {
     std::vector<Player> players;
     for (int i = 0; i < 12; ++i) {
         players.push_back(signUp(std::to_string(i) + "P"));
         ASSERT_EQ(post(players.back(), 10 * (i + 1)).status, 200);
     }
-    // The first read of each kind teaches this Redis the script; from then on the server sends its
-    // name only.
+    // The first read of each kind (and the first post) teaches this Redis the script; from then on
+    // the server sends its name only.
     ASSERT_EQ(get("/v1/boards/Top%20Score/top").status, 200);
     ASSERT_EQ(get("/v1/boards/Top%20Score/players/" + players[0].id).status, 200);
 
@@ -51,9 +52,19 @@ TEST_F(ReadRoundTripTest, EachBoardReadIsOneCommandToRedis) {
     EXPECT_EQ(own.body["player"]["name"], "5P");
     EXPECT_EQ(own.body["player"]["rank"], 7);
     EXPECT_EQ(get("/v1/boards/Top%20Score/players/" + std::string(32, 'a')).status, 404);
+    // A post that raises the score, one that does not, and one with another player's token: each
+    // checked and made (or not) by one script.
+    EXPECT_EQ(post(players[0], 500).body.value("rank", 0), 1);
+    EXPECT_EQ(post(players[0], 7).body.value("improved", true), false);
+    const Reply forged =
+        send("POST", "/v1/boards/Top%20Score/scores",
+             nlohmann::json{{"playerId", players[1].id}, {"score", 900}}.dump(), bearer(players[0].token));
+    EXPECT_EQ(forged.status, 403);
 
     const std::vector<std::string> sent = commandsSent(monitor.readUntilClosed(300));
-    EXPECT_EQ(sent.size(), 3u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent.size(), 6u) << ::testing::PrintToString(sent);
+    // The forged post wrote nothing.
+    EXPECT_EQ(get("/v1/boards/Top%20Score/players/" + players[1].id).body["player"]["score"], 20);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // and a sign-up refused half-way leaves nothing behind.
 #include "tests/services/ServiceFixture.h"
 
+#include "tests/services/RawConnection.h"
+
 #include "services/Redis.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -100,7 +103,7 @@ class ReplicaAckTest : public StoreRefusalTest {
     // A second to confirm: a loaded machine (CI runs two builds' tests at once) can take well over
     // 100 ms to pass a change on; each refusal below costs the whole wait.
     std::vector<std::string> serverOptions() const override {
-        return {"--replica-acks", "1", "--replica-ack-timeout-ms", "1000"};
+        return {"--replica-acks", "1", "--replica-ack-timeout-ms", "1000", "--signup-burst", "100"};
     }
 
     bool startReplica() {
@@ -136,6 +139,11 @@ TEST_F(ReplicaAckTest, AChangeNoReplicaConfirmedIsNotAcknowledged) {
     replica_->kill();
     EXPECT_EQ(post(ada, 7).status, 503);
     EXPECT_EQ(send("PATCH", "/v1/players/" + ada.id, R"({"name":"Eve"})", bearer(ada.token)).status, 503);
+    // A post that writes nothing needs no replica to be refused for what it is.
+    const Reply stranger =
+        send("POST", "/v1/boards/Top%20Score/scores",
+             nlohmann::json{{"playerId", ada.id}, {"score", 9}}.dump(), bearer(std::string(64, 'a')));
+    EXPECT_EQ(stranger.status, 401) << stranger.body.dump();
     // Reads need no replica.
     EXPECT_EQ(get("/v1/boards/Top%20Score/top").status, 200);
 
@@ -143,6 +151,44 @@ TEST_F(ReplicaAckTest, AChangeNoReplicaConfirmedIsNotAcknowledged) {
     const Reply again = post(ada, 7);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.body.value("best", 0), 7);
+}
+
+TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenAcknowledged) {
+    ASSERT_TRUE(startReplica());
+    constexpr int players = 16, posts = 10;
+    std::vector<Player> signedUp;
+    for (int i = 0; i < players; ++i) signedUp.push_back(signUp(std::to_string(i) + "P"));
+    RawConnection monitor(redis_.port());
+    ASSERT_TRUE(monitor.send("MONITOR\r\n"));
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < players; ++i)
+        threads.emplace_back([&, i] {
+            for (int n = 1; n <= posts; ++n)
+                if (post(signedUp[static_cast<std::size_t>(i)], n).status != 200) ++refused;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(refused, 0);
+
+    const std::string monitored = monitor.readUntilClosed(300);
+    auto count = [&](const std::string& command) {
+        std::size_t n = 0;
+        for (std::size_t at = monitored.find("] \"" + command + "\""); at != std::string::npos;
+             at = monitored.find("] \"" + command + "\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("EVALSHA"), std::size_t{players * posts});
+    EXPECT_LT(count("WAIT"), count("EVALSHA")) << "posts in flight together are confirmed together";
+    // Straight from the replica: every acknowledged score is there.
+    std::string error;
+    auto replica = RedisConnection::open({"127.0.0.1", replica_->port(), "", 2000}, error);
+    ASSERT_TRUE(replica) << error;
+    for (const Player& player : signedUp) {
+        auto score = replica->run({"ZSCORE", "board:Top Score", player.id});
+        ASSERT_TRUE(score);
+        EXPECT_EQ(score->text, std::to_string(posts)) << player.id;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
 #include "game/cannon/CannonController.h"
+#include "game/presentation/BGMusic.h"
+#include "game/services/AdsManager.h"
+#include "game/services/DailyReward.h"
+#include "game/services/LeaderboardManager.h"
+#include "game/services/SocialManager.h"
 #include "game/shared/StageState.h"
 #include "tools/validator/BlankStores.h"
 
@@ -30,6 +35,19 @@ std::filesystem::path scratchRoot() {
     return std::filesystem::temp_directory_path();
 }
 
+// Class-wide state, single instances included: a run must not find the last run's objects there. A
+// handle kept from the last world can name an object of this one (slots are numbered afresh), and a
+// leaderboard manager that takes itself for a copy leaves the game services unstarted.
+void resetClassState() {
+    StageState::resetStatics();
+    CannonController::resetStatics();
+    game::LeaderboardManager::resetStatics();
+    game::SocialManager::resetStatics();
+    game::AdsManager::resetStatics();
+    game::DailyReward::resetStatics();
+    game::BGMusic::instance = {};
+}
+
 }  // namespace
 
 std::filesystem::path ScratchApp::root() {
@@ -42,14 +60,15 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
     dir_ = root() / fmt::format("tumbrelix-validate-{}-{}", long(::getpid()), counter.fetch_add(1));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    StageState::resetStatics();
-    CannonController::resetStatics();
+    resetClassState();
     engine::app::Options o = base;
     o.headless = true;
     o.dataDir = dir_;
     o.seed = seed;
     o.script.clear();
     o.screenshot.clear();
+    o.record.clear();  // each run keeps its own recording (TemplateRun)
+    o.replay.clear();
     o.frames = -1;
     const std::string scene = base.scene.empty() ? "game" : base.scene;
     BlankStores::copyInto(engine::app::App::storeFolder(dir_, scene, "game"));
@@ -67,8 +86,7 @@ ScratchApp::~ScratchApp() {
         leftForExit->push_back(std::move(app_));
     } else {
         app_.reset();
-        StageState::resetStatics();
-        CannonController::resetStatics();
+        resetClassState();
     }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "game/bot/Profile.h"
@@ -28,6 +29,12 @@ struct RunResult {
 // process of its own that ends after it: the app is left for the process's exit to drop.
 RunResult runTemplate(const engine::app::Options& base, const std::string& name, bool boss, uint64_t seed,
                       const game::bot::Profile& profile, int balls, int bonus = -1);
+
+// Where the runs that fail or stall are kept, to be played again with --replay: validator-runs/ in
+// the data folder (--data-dir, else the game's own).
+std::filesystem::path failedRunsFolder(const engine::app::Options& base);
+// Lets a replay of such a run put the template on the stage as the run did; called by the game's main.
+void registerTemplateRunReplays();
 
 std::string encodeRun(const RunResult& r);
 // False when the text is not one encodeRun wrote.

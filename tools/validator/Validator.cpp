@@ -332,6 +332,11 @@ int runValidator(const engine::app::Options& base, const ValidateOptions& option
     }
     for (const auto& f : figures)
         for (const auto& failure : f.failures) print(fmt::format("validate: {} {}", f.name, failure));
+    if (std::any_of(figures.begin(), figures.end(),
+                    [](const TemplateFigures& f) { return f.cleared < f.runs; }))
+        print(fmt::format(
+            "validate: the runs that failed or stalled are kept in {} (TEMPLATE-seedN.rec) for --replay",
+            failedRunsFolder(base).string()));
     // Times vary from run to run: they go with the progress lines, apart from the table.
     // The processor time the runs used is about what one worker alone would take.
     progress(

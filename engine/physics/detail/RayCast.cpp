@@ -60,10 +60,6 @@ bool Simulation::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& 
         return false;
     }
     flush();
-    if (boundsStale_) {
-        dynamics_.updateAabbs();
-        boundsStale_ = false;
-    }
     Vec3 dir = direction / len;
     // Bullet wants a finite segment: end it just past the bounds of everything there is.
     btVector3 mn, mx;
@@ -85,7 +81,25 @@ bool Simulation::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& 
     if (!(reach > 0.f)) return false;
     btVector3 from = toBt(origin), to = toBt(origin + dir * reach);
     RayCallback cb(mask, queriesHitTriggers_);
-    dynamics_.rayTest(from, to, cb);
+    if (!boundsStale_) {
+        dynamics_.rayTest(from, to, cb);
+    } else {
+        // After a step the broadphase still holds the bounds bodies had before it, so a body the
+        // step carried away would be missed. Refreshing them here would rearrange Bullet's tree,
+        // and the next steps would pair bodies in another order: a run with a query more (the
+        // bot's aim) would play differently from the same run without it, and no replay would
+        // follow. So every body is tested where it is, the broadphase left as it was.
+        btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+        fromT.setOrigin(from);
+        toT.setOrigin(to);
+        const btCollisionObjectArray& all = dynamics_.getCollisionObjectArray();
+        for (int i = 0; i < all.size(); ++i) {
+            btCollisionObject* o = all[i];
+            if (!o->getBroadphaseHandle() || !cb.needsCollision(o->getBroadphaseHandle())) continue;
+            btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(),
+                                            cb);
+        }
+    }
     if (!cb.collider) return false;
     hit.collider = cb.collider;
     hit.gameObject = &cb.collider->gameObject();

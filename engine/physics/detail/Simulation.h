@@ -175,7 +175,7 @@ class Simulation {
     bool queriesHitTriggers_ = false;
     bool stepping_ = false;
     // Bullet refreshes the broadphase's bounds at the start of a step, so after one they still hold
-    // where bodies were before the solver moved them; a query refreshes them first.
+    // where bodies were before the solver moved them; a query then tests every body where it is.
     bool boundsStale_ = false;
 };
 
