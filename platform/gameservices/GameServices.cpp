@@ -20,6 +20,13 @@ GameServices::Config& sharedConfig() {
     static GameServices::Config c;
     return c;
 }
+// A browser build without threads runs the worker's jobs as they are posted: the local board's
+// reads and writes take a moment, and its client (ServicesApiBrowser.cpp) never blocks.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
 // The device's own row on the local board, whichever server account it has.
 const std::string kLocalPlayer = "local";
 
@@ -85,6 +92,19 @@ struct GameServices::Worker {
         done = true;
         ended.notify_all();
     }
+    // Without threads (a browser build without them): the jobs waiting, run now on the caller's.
+    void runWaiting() {
+        std::unique_lock lock(mutex);
+        while (!stop && !jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy = false;
+        }
+    }
 
   private:
     std::unique_ptr<LocalBoard> localBoard;
@@ -103,6 +123,7 @@ GameServices::~GameServices() {
     }
     w.wake.notify_all();
     if (w.api) w.api->cancel();
+    if (!thread_.joinable()) return;
     std::unique_lock lock(w.mutex);
     const bool ended = w.ended.wait_for(lock, std::chrono::duration<double>(config_.quitWaitSeconds),
                                         [&w] { return w.done; });
@@ -158,7 +179,7 @@ void GameServices::initialize() {
         hasServer_ = true;
         engine::log::info("game services: initialised (server {})", config_.url);
     }
-    thread_ = std::thread([w = worker_] { w->run(); });
+    if constexpr (kHasThreads) thread_ = std::thread([w = worker_] { w->run(); });
 }
 
 void GameServices::post(std::function<void()> job) {
@@ -166,7 +187,11 @@ void GameServices::post(std::function<void()> job) {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back(std::move(job));
     }
-    worker_->wake.notify_one();
+    if constexpr (kHasThreads) {
+        worker_->wake.notify_one();
+    } else {
+        worker_->runWaiting();
+    }
 }
 
 void GameServices::deliver() {
