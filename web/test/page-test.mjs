@@ -164,7 +164,9 @@ try {
   }));
   say(`frames per second in play: ${fps.toFixed(1)}`);
 
-  await playUntil('the level is won', async () => (await value('visible:WinPanel')) === true, 300);
+  // On a machine as loaded as CI's two cores with three lanes, the page draws two or three frames a
+  // second and the game's clock crawls with them: the level takes minutes of taps there.
+  await playUntil('the level is won', async () => (await value('visible:WinPanel')) === true, 900);
   await sleep(1500);
   say('the level is won');
   await shot('level-won.png');
