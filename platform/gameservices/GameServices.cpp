@@ -77,13 +77,7 @@ struct GameServices::Worker {
         for (;;) {
             wake.wait(lock, [this] { return stop || !jobs.empty(); });
             if (stop) break;
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
-            lock.unlock();
-            job();
-            lock.lock();
-            busy = false;
+            runNext(lock);
             if (jobs.empty()) idle.notify_all();
         }
         lock.unlock();
@@ -95,18 +89,21 @@ struct GameServices::Worker {
     // Without threads (a browser build without them): the jobs waiting, run now on the caller's.
     void runWaiting() {
         std::unique_lock lock(mutex);
-        while (!stop && !jobs.empty()) {
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
-            lock.unlock();
-            job();
-            lock.lock();
-            busy = false;
-        }
+        while (!stop && !jobs.empty()) runNext(lock);
     }
 
   private:
+    // The first job waiting, run with the lock let go.
+    void runNext(std::unique_lock<std::mutex>& lock) {
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        busy = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        busy = false;
+    }
+
     std::unique_ptr<LocalBoard> localBoard;
 };
 

@@ -4,10 +4,6 @@
 // device, as with no server set up) and a request made all the same answers "not reached".
 #include "platform/gameservices/ServicesApi.h"
 
-#include <cctype>
-
-#include <fmt/format.h>
-
 namespace platform {
 
 struct ServicesApi::Impl {};
@@ -31,17 +27,6 @@ bool ServicesApi::usableAddress(const std::string&, std::string& why) {
 ServicesApi::ServicesApi(const std::string&, Timeouts) {}
 ServicesApi::~ServicesApi() = default;
 void ServicesApi::cancel() {}
-
-std::string ServicesApi::encodeSegment(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-            out += char(c);
-        else
-            out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
 
 ServicesApi::SignUpReply ServicesApi::signUp(const std::string&) {
     return notReached<SignUpReply>();
