@@ -1,20 +1,25 @@
 // The browser build played as a phone would in Debian's chromium (headless, software WebGL 2, a
 // 540x960 touch screen): the menu comes up, Play starts level 1, the welcome panel closes, a tapped
 // block falls and the score rises, the level is won, and the stores survive a reload of the page.
+// Then the page is given a game-services server (a real one and a real Redis on loopback, answering
+// the page's origin): after a reload it signs in, posts the best score, and the leaderboard screen
+// reads it back from the server; with the server stopped the board falls back to the device's.
 // The game is read through the page's console hook (Module.console: one automation command, its
 // printed lines back). Screenshots of the menu, a sub-level after a hit and the level-won card go
 // to the folder given.
 //
-//   node web/test/page-test.mjs SITE_DIR SHOTS_DIR
+//   SERVICES_BIN=path/to/tumbrelix-services node web/test/page-test.mjs SITE_DIR SHOTS_DIR
 import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { startServices } from './game-services.mjs';
 
 const [site, shots] = process.argv.slice(2);
-if (!site || !shots) {
-  console.error('usage: node web/test/page-test.mjs SITE_DIR SHOTS_DIR');
+const servicesBin = process.env.SERVICES_BIN;
+if (!site || !shots || !servicesBin) {
+  console.error('usage: SERVICES_BIN=path/to/tumbrelix-services node web/test/page-test.mjs SITE_DIR SHOTS_DIR');
   process.exit(2);
 }
 mkdirSync(shots, { recursive: true });
@@ -39,7 +44,9 @@ const server = createServer((req, res) => {
   }
 });
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/`;
+const origin = `http://127.0.0.1:${server.address().port}`;
+const url = `${origin}/`;
+let services;
 
 const profile = mkdtempSync(join(tmpdir(), 'tumbrelix-web-test-'));
 const browser = await puppeteer.launch({
@@ -89,6 +96,16 @@ const tapUntil = async (object, what, done, seconds) => {
   fail(`${what} within ${seconds} s\n${logs.slice(-30).join('\n')}`);
 };
 const shot = (name) => page.screenshot({ path: join(shots, name) });
+const servicesState = async () => JSON.parse(await cmd('services')).services;
+const card = 'Canvas/LeaderboardPanel/Card';
+// The leaderboard screen opened from the main menu, once it has its answer.
+const openBoard = async () => {
+  await tapUntil('LeaderboardButton', 'the leaderboard opens',
+    async () => (await value('active:Canvas/LeaderboardPanel')) === true, 20);
+  await until('the leaderboard has its answer', async () => (await value(`active:${card}/Loading`)) !== true, 30);
+};
+const closeBoard = () => tapUntil(`${card}/CloseButton`, 'the leaderboard closes',
+  async () => (await value('active:Canvas/LeaderboardPanel')) === false, 20);
 
 const open = async () => {
   page = await browser.newPage();
@@ -192,6 +209,56 @@ try {
     fail(`the won level left no best score or welcome flag in the stores: ${kept}`);
   }
   say(`the stores survived a reload (best score ${back.secure.BestScore}, level set ${back.secure.LevelSet})`);
+
+  // The page is given the server's address as the native game is (the plain store's
+  // GameServicesURL, here through the console) and takes it at the next start.
+  const best = back.secure.BestScore;
+  services = await startServices({
+    bin: servicesBin, redisConf: new URL('../../services/redis.conf', import.meta.url).pathname, origin,
+  });
+  say(`a game-services server is up on ${services.url}, answering ${origin}`);
+  const copies = await page.evaluate(() => Module.storesKept || 0);
+  await cmd(`services url ${services.url}`);
+  await until('the address is copied to IndexedDB',
+    async () => (await page.evaluate(() => Module.storesKept || 0)) > copies, 10);
+  await page.reload({ waitUntil: 'load' });
+  await until('the main menu shows after the reload',
+    async () => (await page.evaluate(() => !!(window.Module && Module.started))) && (await value('visible:MainMenu')) === true, 60);
+  // A later start may ask for a rating over the menu: not now.
+  if ((await value('visible:RatePanel')) === true) {
+    await tapUntil('LaterButton', 'the rating prompt closes', async () => (await value('visible:RatePanel')) !== true, 20);
+  }
+  await until('the page signs in to the server', async () => (await servicesState()).signedIn === true, 60);
+  // The best score the level left, kept unposted while there was no server, goes up at sign-in.
+  await until('the server holds the best score',
+    async () => (await services.top('Top Score')).some((e) => e.score === best), 60);
+  await until('the page has nothing left to post', async () => (await servicesState()).unposted === null, 30);
+  say(`signed in; the server holds the best score ${best}`);
+  await openBoard();
+  const onlineRow = await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text ${card}/OwnRank:Text.text`);
+  const online = JSON.parse(onlineRow);
+  if (online[`active:${card}/Offline`] !== false || online[`${card}/Row1/Score:Text.text`] !== String(best) ||
+      online[`${card}/OwnRank:Text.text`] !== 'Your rank: 1') {
+    fail(`the leaderboard does not show the server's board: ${onlineRow}`);
+  }
+  if (!(await servicesState()).online) fail('the page does not count itself online after the board came from the server');
+  say('the leaderboard shows the best score read back from the server');
+  await shot('leaderboard-online.png');
+  await closeBoard();
+
+  // The server goes away: the board comes from the device, and the game goes on.
+  services.stop();
+  await openBoard();
+  const offlineRow = await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`);
+  const offline = JSON.parse(offlineRow);
+  if (offline[`active:${card}/Offline`] !== true || offline[`${card}/Row1/Score:Text.text`] !== String(best)) {
+    fail(`with the server stopped the leaderboard does not show the device's board: ${offlineRow}`);
+  }
+  if ((await servicesState()).online) fail('the page counts itself online with the server stopped');
+  say("with the server stopped the leaderboard shows the device's board");
+  await shot('leaderboard-offline.png');
+  await closeBoard();
+  if ((await value('visible:MainMenu')) !== true) fail('the main menu is gone after the board fell back');
   say('passed');
 } catch (e) {
   console.error(`web-test: FAILED: ${e.message}`);
@@ -200,6 +267,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  if (services) services.stop();
   rmSync(profile, { recursive: true, force: true });
 }
 process.exit(status);
