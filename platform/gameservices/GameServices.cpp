@@ -282,7 +282,7 @@ void GameServices::ensureSignedIn(ServicesApi* api, const PlayerAccount& acc, co
         return;
     }
     if (!acc.signedUp()) {
-        signUp(api, Signed{}, name, std::move(then));
+        signUp(api, Signed{}, name, then);
         return;
     }
     api->player(acc.playerId, [api, acc, name, then = std::move(then)](const ServicesApi::PlayerReply& r) {
@@ -310,7 +310,8 @@ void GameServices::ensureSignedIn(ServicesApi* api, const PlayerAccount& acc, co
     });
 }
 
-void GameServices::signUp(ServicesApi* api, const Signed& sofar, const std::string& name, SignedThen then) {
+void GameServices::signUp(ServicesApi* api, const Signed& sofar, const std::string& name,
+                          const SignedThen& then) {
     api->signUp(name, [api, sofar, then](const ServicesApi::SignUpReply& first) {
         Signed s = sofar;
         s.reached = s.reached || first.status != 0;

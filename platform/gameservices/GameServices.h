@@ -150,7 +150,8 @@ class GameServices : public engine::System {
     using SignedThen = std::function<void(const Signed&, const PlayerAccount&)>;
     static void ensureSignedIn(ServicesApi* api, const PlayerAccount& account, const std::string& name,
                                SignedThen then);
-    static void signUp(ServicesApi* api, const Signed& sofar, const std::string& name, SignedThen then);
+    static void signUp(ServicesApi* api, const Signed& sofar, const std::string& name,
+                       const SignedThen& then);
 
     engine::World& world_;
     Config config_;

@@ -159,15 +159,15 @@ bool hexDigits(const std::string& s, size_t n) {
 // Sends one request (or, without a usable address, answers it "not reached"); `read` makes the
 // reply `then` hears of its exchange.
 template <class R, class Read>
-void exchange(ServicesTransport* transport, ServicesTransport::Request req, Read read,
+void exchange(ServicesTransport* transport, const ServicesTransport::Request& req, Read read,
               ServicesApi::Then<R> then) {
     std::string what = describe(req);
     if (!transport) {
         then(read(unusable(), what));
         return;
     }
-    transport->send(std::move(req), [read = std::move(read), what = std::move(what),
-                                     then = std::move(then)](const Exchange& x) { then(read(x, what)); });
+    transport->send(req, [read = std::move(read), what = std::move(what),
+                          then = std::move(then)](const Exchange& x) { then(read(x, what)); });
 }
 
 BoardEntry entryOf(AnswerFields& f, const Json& e, const std::string& where) {

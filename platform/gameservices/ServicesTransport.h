@@ -41,7 +41,7 @@ class ServicesTransport {
     ServicesTransport(const ServicesTransport&) = delete;
     ServicesTransport& operator=(const ServicesTransport&) = delete;
 
-    void send(Request request, Done done);
+    void send(const Request& request, const Done& done);
     // From any thread (natively): see above.
     void cancel();
 

@@ -147,13 +147,13 @@ void ServicesTransport::cancel() {
     impl_->dropWaiting();
 }
 
-void ServicesTransport::send(Request request, Done done) {
+void ServicesTransport::send(const Request& request, const Done& done) {
     if (impl_->cancelled) {
         // Its owner is going away: nothing is left to hear it.
         return;
     }
     const int id = nextRequestId++;
-    waiting()[id] = Waiting{impl_.get(), std::move(done), {}};
+    waiting()[id] = Waiting{impl_.get(), done, {}};
     const std::string url = impl_->origin + request.path;
     tumbrelix_services_fetch(id, url.c_str(), request.method.c_str(), request.token.c_str(),
                              request.body.c_str(), impl_->timeouts.totalMs,

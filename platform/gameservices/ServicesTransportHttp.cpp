@@ -80,7 +80,7 @@ void ServicesTransport::cancel() {
     impl_->wake.notify_all();
 }
 
-void ServicesTransport::send(Request request, Done done) {
+void ServicesTransport::send(const Request& request, const Done& done) {
     done(impl_->send(request));
 }
 

@@ -7,7 +7,7 @@
 //   await services.top('Top Score')    // the board's top entries, read from the server itself
 //   services.stop()                    // the server and Redis end; safe to call twice
 import { spawn } from 'node:child_process';
-import { get } from 'node:http';
+import { createServer as createHttpServer, get } from 'node:http';
 import { createConnection, createServer } from 'node:net';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -102,4 +102,55 @@ export async function startServices({ bin, redisConf, origin }) {
     stop();
     throw e;
   }
+}
+
+// A server that answers the page's origin as the real one does, but with answers the game must not
+// take: `misfit` (JSON of the wrong form), `declared` (a length over the client's 1 MiB cap),
+// `endless` (a body that grows past the cap, its length not declared) and `trickle` (a byte now and
+// then, never done). Every request is counted.
+//
+//   const hostile = await startHostileServer(origin);
+//   hostile.mode = 'trickle';  hostile.requests  // how many have come in
+export async function startHostileServer(origin) {
+  const cors = { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' };
+  const state = { mode: 'misfit', requests: 0 };
+  const timers = new Set();
+  const server = createHttpServer((req, res) => {
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, { ...cors, 'Access-Control-Allow-Methods': 'GET, POST, PATCH',
+        'Access-Control-Allow-Headers': 'Authorization, Content-Type', 'Access-Control-Max-Age': '600' });
+      return res.end();
+    }
+    ++state.requests;
+    const json = { ...cors, 'Content-Type': 'application/json' };
+    if (state.mode === 'misfit') {
+      res.writeHead(200, json);
+      return res.end('{"entries": 7, "playerId": [], "name": {}}');
+    }
+    if (state.mode === 'declared') {
+      res.writeHead(200, { ...json, 'Content-Length': String(2 << 20) });
+      return res.end(' '.repeat(2 << 20));
+    }
+    res.writeHead(200, json);
+    res.write('{"entries": [');
+    const endless = state.mode === 'endless';
+    const chunk = endless ? ' '.repeat(64 << 10) : ' ';
+    const timer = setInterval(() => res.write(chunk), endless ? 5 : 400);
+    timers.add(timer);
+    res.on('close', () => {
+      clearInterval(timer);
+      timers.delete(timer);
+    });
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    get requests() { return state.requests; },
+    set mode(m) { state.mode = m; },
+    stop() {
+      for (const t of timers) clearInterval(t);
+      server.closeAllConnections();
+      server.close();
+    },
+  };
 }

@@ -14,7 +14,7 @@ import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } f
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import puppeteer from 'puppeteer-core';
-import { startServices } from './game-services.mjs';
+import { startHostileServer, startServices } from './game-services.mjs';
 
 const [site, shots] = process.argv.slice(2);
 const servicesBin = process.env.SERVICES_BIN;
@@ -47,6 +47,7 @@ await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const url = `${origin}/`;
 let services;
+let hostile;
 
 const profile = mkdtempSync(join(tmpdir(), 'tumbrelix-web-test-'));
 const browser = await puppeteer.launch({
@@ -103,6 +104,21 @@ const openBoard = async () => {
   await tapUntil('LeaderboardButton', 'the leaderboard opens',
     async () => (await value('active:Canvas/LeaderboardPanel')) === true, 20);
   await until('the leaderboard has its answer', async () => (await value(`active:${card}/Loading`)) !== true, 30);
+};
+// The server's address kept for the next start, and the page started again with it.
+const giveServer = async (address) => {
+  const copies = await page.evaluate(() => Module.storesKept || 0);
+  await cmd(`services url ${address}`);
+  await until('the address is copied to IndexedDB',
+    async () => (await page.evaluate(() => Module.storesKept || 0)) > copies, 10);
+  await page.reload({ waitUntil: 'load' });
+  await until('the main menu shows after the reload',
+    async () => (await page.evaluate(() => !!(window.Module && Module.started))) && (await value('visible:MainMenu')) === true, 60);
+  if ((await servicesState()).url !== address) fail(`the page started without the server's address ${address}`);
+  // A later start may ask for a rating over the menu: not now.
+  if ((await value('visible:RatePanel')) === true) {
+    await tapUntil('LaterButton', 'the rating prompt closes', async () => (await value('visible:RatePanel')) !== true, 20);
+  }
 };
 const closeBoard = () => tapUntil(`${card}/CloseButton`, 'the leaderboard closes',
   async () => (await value('active:Canvas/LeaderboardPanel')) === false, 20);
@@ -217,17 +233,7 @@ try {
     bin: servicesBin, redisConf: new URL('../../services/redis.conf', import.meta.url).pathname, origin,
   });
   say(`a game-services server is up on ${services.url}, answering ${origin}`);
-  const copies = await page.evaluate(() => Module.storesKept || 0);
-  await cmd(`services url ${services.url}`);
-  await until('the address is copied to IndexedDB',
-    async () => (await page.evaluate(() => Module.storesKept || 0)) > copies, 10);
-  await page.reload({ waitUntil: 'load' });
-  await until('the main menu shows after the reload',
-    async () => (await page.evaluate(() => !!(window.Module && Module.started))) && (await value('visible:MainMenu')) === true, 60);
-  // A later start may ask for a rating over the menu: not now.
-  if ((await value('visible:RatePanel')) === true) {
-    await tapUntil('LaterButton', 'the rating prompt closes', async () => (await value('visible:RatePanel')) !== true, 20);
-  }
+  await giveServer(services.url);
   await until('the page signs in to the server', async () => (await servicesState()).signedIn === true, 60);
   // The best score the level left, kept unposted while there was no server, goes up at sign-in.
   await until('the server holds the best score',
@@ -259,6 +265,28 @@ try {
   await shot('leaderboard-offline.png');
   await closeBoard();
   if ((await value('visible:MainMenu')) !== true) fail('the main menu is gone after the board fell back');
+
+  // A server whose answers do not fit or never end, given as the real one was: each board read it
+  // answers falls back to the device's board, and the game goes on.
+  hostile = await startHostileServer(origin);
+  await giveServer(hostile.url);
+  await until('the page asks the hostile server', async () => hostile.requests > 0, 30);
+  for (const mode of ['misfit', 'declared', 'endless', 'trickle']) {
+    hostile.mode = mode;
+    const asked = hostile.requests;
+    const logged = logs.length;
+    await openBoard();
+    const row = JSON.parse(await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`));
+    if (hostile.requests === asked) fail(`the board was not asked of the hostile server (${mode})`);
+    if (row[`active:${card}/Offline`] !== true || row[`${card}/Row1/Score:Text.text`] !== String(best)) {
+      fail(`a ${mode} answer left the leaderboard without the device's board: ${JSON.stringify(row)}`);
+    }
+    const misfit = logs.slice(logged).some((l) => l.includes('does not fit'));
+    if (misfit !== (mode !== 'trickle')) fail(`a ${mode} answer was ${misfit ? '' : 'not '}logged as not fitting`);
+    await closeBoard();
+    say(`${mode}: the device's board`);
+  }
+  say('answers that do not fit or never end leave the board on the device');
   say('passed');
 } catch (e) {
   console.error(`web-test: FAILED: ${e.message}`);
@@ -268,6 +296,7 @@ try {
   await browser.close();
   server.close();
   if (services) services.stop();
+  if (hostile) hostile.stop();
   rmSync(profile, { recursive: true, force: true });
 }
 process.exit(status);
