@@ -229,9 +229,8 @@ try {
   // The page is given the server's address as the native game is (the plain store's
   // GameServicesURL, here through the console) and takes it at the next start.
   const best = back.secure.BestScore;
-  services = await startServices({
-    bin: servicesBin, redisConf: new URL('../../services/redis.conf', import.meta.url).pathname, origin,
-  });
+  const redisConf = new URL('../../services/redis.conf', import.meta.url).pathname;
+  services = await startServices({ bin: servicesBin, redisConf, origin });
   say(`a game-services server is up on ${services.url}, answering ${origin}`);
   await giveServer(services.url);
   await until('the page signs in to the server', async () => (await servicesState()).signedIn === true, 60);
@@ -287,6 +286,22 @@ try {
     say(`${mode}: the device's board`);
   }
   say('answers that do not fit or never end leave the board on the device');
+
+  // A real server that lists another origin than the page's: the browser keeps its answers from
+  // the page, and the page stays on the device's board, not signed in.
+  hostile.stop();
+  const elsewhere = await startServices({ bin: servicesBin, redisConf, origin: 'http://127.0.0.1:1' });
+  services = elsewhere;
+  await giveServer(elsewhere.url);
+  await openBoard();
+  const refused = JSON.parse(await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`));
+  if (refused[`active:${card}/Offline`] !== true || refused[`${card}/Row1/Score:Text.text`] !== String(best)) {
+    fail(`a server that does not list the page's origin left the leaderboard without the device's board: ${JSON.stringify(refused)}`);
+  }
+  const state = await servicesState();
+  if (state.signedIn || state.online) fail(`the page counts itself signed in or online through a refused origin: ${JSON.stringify(state)}`);
+  await closeBoard();
+  say("a server that does not list the page's origin: the device's board");
   say('passed');
 } catch (e) {
   console.error(`web-test: FAILED: ${e.message}`);
