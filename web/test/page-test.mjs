@@ -250,13 +250,24 @@ try {
   say('the leaderboard shows the best score read back from the server');
   await shot('leaderboard-online.png');
   await closeBoard();
+  // A new best and at once the board: the read goes after the report, and shows it.
+  const better = best + 5;
+  await cmd(`set secure:BestScore ${better}`);
+  await openBoard();
+  const raised = JSON.parse(await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`));
+  if (raised[`active:${card}/Offline`] !== false || raised[`${card}/Row1/Score:Text.text`] !== String(better)) {
+    fail(`the board read right after a new best does not show it from the server: ${JSON.stringify(raised)}`);
+  }
+  if (!(await services.top('Top Score')).some((e) => e.score === better)) fail('the server does not hold the new best');
+  say(`a new best of ${better}, read back at once from the server`);
+  await closeBoard();
 
   // The server goes away: the board comes from the device, and the game goes on.
   services.stop();
   await openBoard();
   const offlineRow = await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`);
   const offline = JSON.parse(offlineRow);
-  if (offline[`active:${card}/Offline`] !== true || offline[`${card}/Row1/Score:Text.text`] !== String(best)) {
+  if (offline[`active:${card}/Offline`] !== true || offline[`${card}/Row1/Score:Text.text`] !== String(better)) {
     fail(`with the server stopped the leaderboard does not show the device's board: ${offlineRow}`);
   }
   if ((await servicesState()).online) fail('the page counts itself online with the server stopped');
@@ -277,7 +288,7 @@ try {
     await openBoard();
     const row = JSON.parse(await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`));
     if (hostile.requests === asked) fail(`the board was not asked of the hostile server (${mode})`);
-    if (row[`active:${card}/Offline`] !== true || row[`${card}/Row1/Score:Text.text`] !== String(best)) {
+    if (row[`active:${card}/Offline`] !== true || row[`${card}/Row1/Score:Text.text`] !== String(better)) {
       fail(`a ${mode} answer left the leaderboard without the device's board: ${JSON.stringify(row)}`);
     }
     const misfit = logs.slice(logged).some((l) => l.includes('does not fit'));
@@ -295,7 +306,7 @@ try {
   await giveServer(elsewhere.url);
   await openBoard();
   const refused = JSON.parse(await cmd(`dump active:${card}/Offline ${card}/Row1/Score:Text.text`));
-  if (refused[`active:${card}/Offline`] !== true || refused[`${card}/Row1/Score:Text.text`] !== String(best)) {
+  if (refused[`active:${card}/Offline`] !== true || refused[`${card}/Row1/Score:Text.text`] !== String(better)) {
     fail(`a server that does not list the page's origin left the leaderboard without the device's board: ${JSON.stringify(refused)}`);
   }
   const state = await servicesState();
