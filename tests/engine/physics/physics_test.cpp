@@ -2,6 +2,7 @@
 // and safety when reports change the world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -268,6 +269,76 @@ TEST_F(Physics, ARayFindsABodyWhereTheLastStepKnockedIt) {
     RaycastHit hit;
     ASSERT_TRUE(physics.raycast(Vec3(5.f, 0.f, z), Vec3(-1.f, 0.f, 0.f), hit, 20.f)) << "across it, z=" << z;
     EXPECT_EQ(hit.gameObject, &pane);
+}
+
+// After a step a ray tests each body where it now is; it must find exactly what it finds through the
+// broadphase before the step: the same collider at the same distance, rays just inside edges included.
+TEST_F(Physics, ARayAfterAStepFindsWhatItFoundBeforeIt) {
+    struct Shape {
+        const char* name;
+        Vec3 pos;
+        Vec3 eulerDeg;
+        bool sphere;
+    };
+    const Shape shapes[] = {{"Box", {0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false},
+                            {"Tilted", {3.f, 1.f, -2.f}, {30.f, 45.f, 10.f}, false},
+                            {"Ball", {-3.f, 0.5f, 1.f}, {0.f, 0.f, 0.f}, true},
+                            {"Far", {0.f, 0.f, -12.f}, {0.f, 20.f, 0.f}, false}};
+    for (const Shape& sh : shapes) {
+        GameObject& o = world.createObject(sh.name);
+        o.transform().setLocalPosition(sh.pos);
+        o.transform().setLocalRotation(Quat(glm::radians(sh.eulerDeg)));
+        if (sh.sphere)
+            o.addComponent<SphereCollider>();
+        else
+            o.addComponent<BoxCollider>();
+        o.addComponent<RigidBody>().setUseGravity(false);
+    }
+    // A compound: two parts under one body.
+    GameObject& rig = world.createObject("Rig");
+    rig.transform().setLocalPosition(Vec3(0.f, 4.f, -4.f));
+    rig.addComponent<RigidBody>().setUseGravity(false);
+    for (float x : {-1.f, 1.5f}) {
+        GameObject& part = world.createObject(x < 0.f ? "Left" : "Right", &rig);
+        part.transform().setLocalPosition(Vec3(x, 0.f, 0.f));
+        part.addComponent<BoxCollider>();
+    }
+    struct Ray {
+        Vec3 from, dir;
+    };
+    std::vector<Ray> rays;
+    for (int i = 0; i < 24; ++i) {
+        const float a = float(i) * 0.2618f;  // every 15 degrees
+        rays.push_back(
+            {Vec3(8.f * std::cos(a), 0.3f, 8.f * std::sin(a)), Vec3(-std::cos(a), 0.f, -std::sin(a))});
+        rays.push_back({Vec3(-6.f + 0.5f * float(i), 10.f, -4.f), Vec3(0.f, -1.f, 0.f)});
+    }
+    rays.push_back({Vec3(0.49f, 5.f, 0.f), Vec3(0.f, -1.f, 0.f)});     // just inside a face of the box
+    rays.push_back({Vec3(-0.49f, 5.f, 0.49f), Vec3(0.f, -1.f, 0.f)});  // just inside an edge
+    rays.push_back({Vec3(0.f, 0.f, 5.f), Vec3(0.f, 0.f, -1.f)});       // through the box on to the far one
+    auto cast = [&](std::vector<RaycastHit>& out) {
+        out.clear();
+        for (const Ray& r : rays) {
+            RaycastHit hit;
+            if (!physics.raycast(r.from, r.dir, hit, 40.f)) hit = RaycastHit{};
+            out.push_back(hit);
+        }
+    };
+    physics.syncTransforms();
+    std::vector<RaycastHit> before, after;
+    cast(before);
+    steps(1);  // nothing moves, but the bounds are now those from before the step
+    cast(after);
+    int hits = 0;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].collider, before[i].collider);
+        if (!before[i].collider) continue;
+        ++hits;
+        EXPECT_NEAR(after[i].distance, before[i].distance, 1e-3f);
+        EXPECT_NEAR(glm::dot(after[i].normal, before[i].normal), 1.f, 1e-4f);
+    }
+    EXPECT_GT(hits, 30) << "most rays meet something";
 }
 
 TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
