@@ -168,12 +168,16 @@ void Simulation::build(BodyRecord& r) {
     if (dynamic) {
         rb.setLinearVelocity(lin);
         rb.setAngularVelocity(ang);
+        bool asleep = false;
         if (fresh) {
+            const bool pushed = r.body->pendingForce_ != Vec3(0.f) || r.body->pendingTorque_ != Vec3(0.f);
+            asleep = r.body->startAsleep_ && !pushed && lin.isZero() && ang.isZero();
             rb.applyCentralForce(toBt(r.body->pendingForce_));
             rb.applyTorque(toBt(r.body->pendingTorque_));
             r.body->pendingForce_ = r.body->pendingTorque_ = Vec3(0.f);
         }
-        rb.forceActivationState(ACTIVE_TAG);
+        // Asleep as Bullet leaves a settled island: the first touch wakes it and what rests on it.
+        rb.forceActivationState(asleep ? ISLAND_SLEEPING : ACTIVE_TAG);
         rb.setDeactivationTime(0);
     } else {
         rb.setLinearVelocity(btVector3(0, 0, 0));

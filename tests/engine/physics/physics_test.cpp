@@ -739,3 +739,66 @@ TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
 }
 
 }  // namespace
+
+// Blocks placed at rest in a stack start asleep where they were put; a ball that lands on the top
+// one wakes the whole stack, which then moves as any stack does.
+TEST_F(Physics, AStackPlacedAsleepStaysPutUntilABallWakesIt) {
+    ground();
+    std::vector<GameObject*> stack;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& b = world.createObject("Block");
+        b.transform().setLocalPosition(Vec3(0.f, 0.5f + float(i), 0.f));
+        b.addComponent<BoxCollider>();
+        b.addComponent<RigidBody>().setStartAsleep(true);
+        stack.push_back(&b);
+    }
+    seconds(1.f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(stack[size_t(i)]->getComponent<RigidBody>()->isSleeping());
+        EXPECT_EQ(stack[size_t(i)]->transform().position().y, 0.5f + float(i)) << "not settled by a hair";
+    }
+    // From the side and above, fast: it strikes the top block and knocks it off.
+    GameObject& shot = ball(Vec3(-3.f, 3.f, 0.f), 3.f);
+    auto& rb = *shot.getComponent<RigidBody>();
+    rb.setUseGravity(false);
+    rb.setVelocity(Vec3(12.f, -0.5f, 0.f));
+    seconds(0.5f);
+    for (GameObject* b : stack) EXPECT_FALSE(b->getComponent<RigidBody>()->isSleeping()) << "the island woke";
+    EXPECT_GT(stack[2]->transform().position().x, 1.f) << "the top block was knocked off";
+}
+
+// Only a body left alone starts asleep: one sent off or pushed before it joins starts awake and
+// moves; one without the field starts awake and settles as before.
+TEST_F(Physics, ABodyGivenMotionBeforeItJoinsStartsAwake) {
+    ground();
+    struct Case {
+        const char* name;
+        bool startAsleep;
+        std::function<void(RigidBody&)> before;
+        bool asleepAfterOneStep;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"left alone", true, [](RigidBody&) {}, true, false},
+        {"given a velocity", true, [](RigidBody& b) { b.setVelocity(Vec3(2.f, 0.f, 0.f)); }, false, true},
+        {"given a spin", true, [](RigidBody& b) { b.setAngularVelocity(Vec3(0.f, 3.f, 0.f)); }, false, true},
+        {"pushed", true, [](RigidBody& b) { b.addForce(Vec3(0.f, 500.f, 0.f)); }, false, true},
+        {"without the field", false, [](RigidBody&) {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& o = world.createObject("Block");
+        o.transform().setLocalPosition(Vec3(0.f, 0.5f, 0.f));
+        o.addComponent<BoxCollider>();
+        auto& body = o.addComponent<RigidBody>();
+        body.setStartAsleep(c.startAsleep);
+        c.before(body);
+        steps(1);
+        EXPECT_EQ(body.isSleeping(), c.asleepAfterOneStep);
+        const Quat turned = o.transform().rotation();
+        const bool moved = glm::length(o.transform().position() - Vec3(0.f, 0.5f, 0.f)) > 1e-3f ||
+                           std::abs(glm::dot(turned, Quat(1.f, 0.f, 0.f, 0.f))) < 0.9999f;
+        EXPECT_EQ(moved, c.moves);
+        world.destroyImmediate(o);
+    }
+}
