@@ -7,11 +7,11 @@
 // space), position, rotation (Euler degrees), startAsleep. A kinematic body is moved by its
 // transform only; it pushes dynamic bodies and ignores forces.
 //
-// startAsleep: a body placed at rest (a block in a stack) joins the simulation asleep, as if it had
-// already settled, so that it costs nothing until something touches it, moves it or pushes it; it
-// then wakes with everything resting on it. A body given a velocity or a force before it joins
-// starts awake. Meant for bodies placed where they can rest: one placed in the air hangs there
-// until it is touched.
+// startAsleep: a body placed at rest (a block in a stack) goes to sleep as soon as it has settled in
+// its first steps, as if it had rested a long while, so that it costs nothing until something touches
+// it, moves it or pushes it; it then wakes with everything resting on it and moves as a body that was
+// never asleep. A body given a velocity or a force before it joins, or one that does not come to rest
+// (put in the air), starts awake.
 #pragma once
 
 #include "engine/core/Component.h"

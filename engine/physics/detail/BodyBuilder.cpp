@@ -168,16 +168,17 @@ void Simulation::build(BodyRecord& r) {
     if (dynamic) {
         rb.setLinearVelocity(lin);
         rb.setAngularVelocity(ang);
-        bool asleep = false;
+        r.startAsleep = StartAsleep::No;
         if (fresh) {
             const bool pushed = r.body->pendingForce_ != Vec3(0.f) || r.body->pendingTorque_ != Vec3(0.f);
-            asleep = r.body->startAsleep_ && !pushed && lin.isZero() && ang.isZero();
+            if (r.body->startAsleep_ && !pushed && lin.isZero() && ang.isZero())
+                r.startAsleep = StartAsleep::Settling;
+            r.settlingSteps = r.restingSteps = 0;
             rb.applyCentralForce(toBt(r.body->pendingForce_));
             rb.applyTorque(toBt(r.body->pendingTorque_));
             r.body->pendingForce_ = r.body->pendingTorque_ = Vec3(0.f);
         }
-        // Asleep as Bullet leaves a settled island: the first touch wakes it and what rests on it.
-        rb.forceActivationState(asleep ? ISLAND_SLEEPING : ACTIVE_TAG);
+        rb.forceActivationState(ACTIVE_TAG);
         rb.setDeactivationTime(0);
     } else {
         rb.setLinearVelocity(btVector3(0, 0, 0));
