@@ -155,15 +155,12 @@ void RenderTargets::drawOver(Program& program, GLuint source, bool multisampled)
 void RenderTargets::present() {
     const int w = width_, h = height_;
     if (kDrawnResolve) {
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glViewport(0, 0, w, h);
-        glBindVertexArray(vao_);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        drawOver(samples_ > 0 ? resolve_ : copy_, msaaColour_, samples_ > 0);
+        // Straight into the window: the resolved copy is made only when a frame is read.
+        prepareDrawOver();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        drawOver(copy_, resolveColour_, false);
+        drawOver(samples_ > 0 ? resolve_ : copy_, msaaColour_, samples_ > 0);
+        glBindVertexArray(0);
+        resolved_ = false;
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
@@ -176,13 +173,38 @@ void RenderTargets::present() {
     hasFrame_ = true;
 }
 
-bool RenderTargets::read(Image& out, std::string& error) const {
+void RenderTargets::prepareDrawOver() const {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glViewport(0, 0, width_, height_);
+    glBindVertexArray(vao_);
+}
+
+GLuint RenderTargets::frameToRead() {
+    if (!kDrawnResolve) return resolveFbo_;
+    if (samples_ == 0) return msaaFbo_;  // one sample a pixel: the frame as drawn
+    // The frame's samples are still there until the next frame clears them: the same resolve the
+    // window was given, once for however many reads.
+    if (!resolved_) {
+        prepareDrawOver();
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        drawOver(resolve_, msaaColour_, true);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        resolved_ = true;
+    }
+    return resolveFbo_;
+}
+
+bool RenderTargets::read(Image& out, std::string& error) {
     if (!hasFrame_ || !resolveFbo_) {
         error = "no frame has been drawn yet";
         return false;
     }
+    const GLuint from = frameToRead();
     Image img(width_, height_);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -285,7 +285,7 @@ void main() {
 }
 )";
 
-// The mean of a pixel's samples.
+// The mean of a pixel's samples, into the window or the copy kept for reading.
 inline constexpr const char* kResolveFS = R"(#version 330 core
 uniform sampler2DMS uFrame;
 uniform int uSamples;
@@ -298,7 +298,7 @@ void main() {
 }
 )";
 
-// The resolved frame as it is, into the window.
+// A frame of one sample a pixel as it is, into the window.
 inline constexpr const char* kCopyFS = R"(#version 330 core
 uniform sampler2D uFrame;
 out vec4 fragColour;

@@ -45,7 +45,8 @@ class WindowFrame : public ::testing::TestWithParam<int> {
         red->setEmission({0.9f, 0.1f, 0.1f, 1.f});
         red->setSmoothness(0.f);
         // Turned, so that its edges cross pixels and their samples differ.
-        rendertest::addRenderer(world_, "box", red).transform().setRotation(Quat(Vec3(0.4f, 0.6f, 0.2f)));
+        box_ = &rendertest::addRenderer(world_, "box", red).gameObject();
+        box_->transform().setRotation(Quat(Vec3(0.4f, 0.6f, 0.2f)));
     }
     void TearDown() override {
         if (gl_) SDL_GL_DeleteContext(gl_);
@@ -56,7 +57,22 @@ class WindowFrame : public ::testing::TestWithParam<int> {
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
     World world_;
+    GameObject* box_ = nullptr;
 };
+
+// The colour bytes of the window's frame buffer, as glReadPixels gives them, that differ from `frame`.
+int bytesTheWindowShowsOtherwise(const Image& frame) {
+    std::vector<uint8_t> shown(frame.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (i % 4 != 3 && shown[i] != frame.rgba[i]) ++differ;
+    return differ;
+}
 
 TEST_P(WindowFrame, TheWindowShowsTheResolvedFrame) {
     std::string error;
@@ -64,21 +80,12 @@ TEST_P(WindowFrame, TheWindowShowsTheResolvedFrame) {
     settings.msaaSamples = GetParam();
     auto renderer = Renderer::create(error, settings);
     ASSERT_NE(renderer, nullptr) << error;
-    renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+    const Vec2 size{float(kWidth), float(kHeight)};
+    renderer->render(world_, size, 0.0);
 
     Image frame;
     ASSERT_TRUE(renderer->readPixels(frame, error)) << error;
-    std::vector<uint8_t> shown(frame.rgba.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-
-    int differ = 0;
-    for (size_t i = 0; i < shown.size(); ++i)
-        if (i % 4 != 3 && shown[i] != frame.rgba[i]) ++differ;
-    EXPECT_EQ(differ, 0) << "colour bytes the window shows otherwise than the frame read back";
+    EXPECT_EQ(bytesTheWindowShowsOtherwise(frame), 0);
     // A drawn frame: the box in the middle, the camera's background in the corner.
     const float box = frame.at(kWidth / 2, kHeight / 2).r, sky = frame.at(0, 0).r;
     EXPECT_GT(box, 0.6f);
@@ -95,6 +102,15 @@ TEST_P(WindowFrame, TheWindowShowsTheResolvedFrame) {
         EXPECT_GT(blended, 20);
     else
         EXPECT_EQ(blended, 0);
+
+    // The next frame, the box moved: read again, twice, it is that frame that is read.
+    ASSERT_TRUE(renderer->readPixels(frame, error)) << error;
+    box_->transform().setPosition({0.6f, 0.f, 0.f});
+    renderer->render(world_, size, 0.0);
+    Image next;
+    ASSERT_TRUE(renderer->readPixels(next, error)) << error;
+    EXPECT_EQ(bytesTheWindowShowsOtherwise(next), 0);
+    EXPECT_TRUE(next.rgba != frame.rgba) << "the frame before was read again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, WindowFrame, ::testing::Values(4, 0),
