@@ -45,6 +45,7 @@
 #include "game/services/SocialManager.h"
 #include "game/services/gameAds.h"
 #include "game/shared/NoOfBalls.h"
+#include "game/stage/BestRuns.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/LevelMap.h"
@@ -101,6 +102,7 @@ void registerModule() {
     gameAds::staticType();
     registerServicesStartup();
     registerRunDigest();
+    bestRuns::registerBestRuns();
 }
 
 void registerWithItsModules() {

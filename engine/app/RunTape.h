@@ -48,12 +48,15 @@ class RunTape {
     void noteStart(storage::Stores& stores);
     // Starts recording now, from the stores noted at start; it must come before the first frame (a
     // replay can only start where its run started). `file` may be empty (kept in
-    // memory, for the game to keep or drop). False with `error` when it cannot.
+    // memory, for the game to keep or drop); a recording kept in memory is taken over, file and all,
+    // by one started before the first frame. False with `error` when it cannot.
     bool startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error);
     // Ends the recording: the digest of the state now goes in, and the file is written when one was
     // named (and then prints the digest). False with `error` when the file cannot be written.
     bool stopRecording(std::string& error);
     const Recording& recorded() const { return rec_; }
+    // Recording to a file (the console's and --record's), not only in memory.
+    bool recordingToFile() const { return recording() && !file_.empty(); }
     const std::filesystem::path& file() const { return file_; }
 
     // Starts replaying `rec` (read by the app before it opened anything).

@@ -20,6 +20,7 @@
 #include "game/shared/LocalizationHelper.h"
 #include "game/shared/NoOfBalls.h"
 #include "game/shared/StoredKeys.h"
+#include "game/stage/BestRuns.h"
 #include "game/stage/BestStars.h"
 #include "game/stage/Stars.h"
 #include "platform/camera/CameraShake.h"
@@ -229,7 +230,10 @@ int ButtonCanvas::templateBalls() const {
 
 void ButtonCanvas::Initialize() {
     subLevelStartScore_ = score;
-    if (currentsubLevel == 1) levelStartScore_ = score;
+    if (currentsubLevel == 1) {
+        levelStartScore_ = score;
+        bestRuns::levelBegan();
+    }
     // Building a sub-level again (the pause menu's restart) drops the stars it had earned.
     subLevelStars_.resize(size_t(std::clamp(int(currentsubLevel) - 1, 0, 5)));
     if (currentPrefab) world().destroy(*currentPrefab);
@@ -326,6 +330,7 @@ void ButtonCanvas::CheckWin() {
     // A cleared sub-level's points are won: going back now goes back to here.
     subLevelStartScore_ = score;
     if (currentsubLevel > 5) {
+        const int points = score - levelStartScore_;
         levelStartScore_ = score;
         player->start_ = false;
         // The level counts as won now, not when NEXT LEVEL is pressed: an app closed on the won
@@ -338,6 +343,7 @@ void ButtonCanvas::CheckWin() {
         bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
         stores().keepLastGoodCopy();
+        bestRuns::levelWon(currentLevel, levelStars_, points);
         ShowWinCard();
     } else {
         invoke("Initialize", winWait);
