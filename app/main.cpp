@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/storage/KillAtWrite.h"
 #include "engine/ui/Automation.h"
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
         {"boxes", "N", "boxes in the benchmark tower, 1 to 20000 (default 500)", true, 20'000, "bench"},
         {"autoplay", "", "let the bot play from the main menu (headless runs)"},
         {"levels", "N", "levels the bot plays, 1 to 10000 (default 1)", true, 10'000, "autoplay"},
+        {"kill-at-write", "N",
+         "a test hook: the bot's run is killed just before its Nth write to a store, 1 to 1000000 (as the "
+         "console's kill-at-write)",
+         true, 1'000'000, "autoplay"},
         {"validate", "", "run the bot on every level template and report how often it clears them"},
         {"runs", "N", "runs per template for --validate, 1 to 10000 (default 10)", true, 10'000, "validate"},
         {"templates", "LIST", "templates for --validate, comma separated (default: all)", false, 0,
@@ -215,6 +220,7 @@ int main(int argc, char** argv) {
         game::bot::AutoplayOptions a;
         a.levels = int(options.getLong("levels", 1));
         a.profile = profile;
+        if (options.has("kill-at-write")) storage::killAtWrite(int(options.getLong("kill-at-write", 0)));
         return game::bot::runAutoplay(application, a);
     }
     return application.run();

@@ -134,10 +134,14 @@ OpenResult checkSound(sqlite3* db, const TableShape& shape, bool& haveTable, std
 OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std::string& why) {
     close();
     journalMode_.clear();
+    made_ = false;
     if (isEmptyFile(path)) {
         why = "the file is empty (0 bytes)";
         return OpenResult::Damaged;
     }
+    // A file made by this open holds nothing yet that a power cut could take: it is set up unsynced. A
+    // file cut short that way reads as damaged at the next start and is started again, losing nothing.
+    const bool fresh = !present(path);
     int rc = sqlite3_open_v2(path.c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -158,9 +162,18 @@ OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std:
         why = "the file is read-only";
         return OpenResult::Failed;
     }
-    // WAL: a commit is one append and one fsync of the log (synchronous=FULL), readers never block the
-    // writer, and a write cut short by a kill is simply not in the log. Where shared memory is not available
-    // SQLite keeps the rollback journal, which with synchronous=FULL is just as safe.
+    // WAL: a commit is one append to the log, readers never block the writer, and a write cut short by a
+    // kill is simply not in the log. With synchronous=NORMAL a commit is not synced: it survives a kill
+    // (the operating system has it) but not a power cut until the store is made durable (a level won, a
+    // clean exit; see SideConnection), which syncs off the game's thread. The log is folded into the file
+    // only then, never by a commit midway through play. Where shared memory is not available SQLite keeps
+    // the rollback journal, with synchronous=FULL, syncing every commit.
+    char* err = nullptr;
+    if (fresh) {
+        rc = sqlite3_exec(db_, "PRAGMA synchronous=OFF", nullptr, nullptr, &err);
+        sqlite3_free(err);
+        if (rc != SQLITE_OK) return fail(rc);
+    }
     {
         sqlite3_stmt* raw = nullptr;
         rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &raw, nullptr);
@@ -172,15 +185,18 @@ OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std:
         else if (rc != SQLITE_DONE)
             return fail(rc);
     }
-    char* err = nullptr;
-    rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, &err);
-    sqlite3_free(err);
-    if (rc != SQLITE_OK) return fail(rc);
     if (!haveTable) {
         rc = sqlite3_exec(db_, std::string(shape.createSql).c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
     }
+    rc = sqlite3_exec(db_,
+                      journalMode_ == "wal" ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0"
+                                            : "PRAGMA synchronous=FULL",
+                      nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) return fail(rc);
     onDisk_ = true;
+    made_ = fresh;
     return OpenResult::Ok;
 }
 

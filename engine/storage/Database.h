@@ -117,6 +117,8 @@ class Database {
     // Which journal the file ended up with: "wal" normally, "delete" where WAL is not available, "memory"
     // for an in-memory database.
     const std::string& journalMode() const { return journalMode_; }
+    // True when this open made the file (set up without syncs: nothing in it is durable yet).
+    bool madeByThisOpen() const { return made_; }
 
     // Prepares a statement to keep; logs and returns an empty one on failure.
     Statement prepare(std::string_view sql);
@@ -129,6 +131,7 @@ class Database {
 
     sqlite3* db_ = nullptr;
     bool onDisk_ = false;
+    bool made_ = false;
     std::filesystem::path path_;
     std::string journalMode_;
     std::string tag_;

@@ -67,7 +67,6 @@ bool writeKeyFile(const fs::path& path, MasterKey& master, bool fresh, std::stri
         }
         put += size_t(n);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
     if (!ok) error = std::strerror(errno);
     ::close(fd);
     if (!ok) {
@@ -83,7 +82,6 @@ bool writeKeyFile(const fs::path& path, MasterKey& master, bool fresh, std::stri
         }
     }
     ::unlink(tmp.c_str());
-    syncFolder(path.parent_path());
     // If another copy of the game made the key first, theirs is the one on disk.
     return readKeyFile(path, master, error) == KeyFile::Ok;
 }

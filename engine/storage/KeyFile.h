@@ -19,9 +19,11 @@ enum class KeyFile { Ok, Missing, Damaged, Unreadable };
 // Unreadable: it is there but cannot be read (the reason is in `error`).
 KeyFile readKeyFile(const std::filesystem::path& path, MasterKey& master, std::string& error);
 
-// Writes `master` (a fresh random key first, when `fresh`) to a side file with mode 0600, syncs it, then
-// links it into place, so the key file is either absent or whole. When another copy of the game made the
-// key first, theirs is kept and read into `master`. False (with the reason) when no key could be made.
+// Writes `master` (a fresh random key first, when `fresh`) to a side file with mode 0600, then links it
+// into place, so the key file is either absent or whole. It is not synced: the store's last good copy keeps
+// the key too, and a key lost to a power cut is put back from it (the store syncs the key itself when it has
+// no copy). When another copy of the game made the key first, theirs is kept and read into `master`. False
+// (with the reason) when no key could be made.
 bool writeKeyFile(const std::filesystem::path& path, MasterKey& master, bool fresh, std::string& error);
 
 // A keyed hash of a fixed label under `master`, kept in the database: a key that gives another value is

@@ -31,9 +31,11 @@ bool run(sqlite3* db, const char* sql, std::string& error) {
 }
 
 // Copies the main database of `src` into a new file at `target` with `mode`, lets `finish` change it, then
-// syncs it and renames it over `target`. On failure nothing at `target` changes.
+// syncs it and renames it over `target` (and syncs the folder, when `syncFolderAfter`). On failure nothing
+// at `target` changes.
 bool copyInto(sqlite3* src, const fs::path& target, mode_t mode,
-              const std::function<bool(sqlite3*, std::string&)>& finish, std::string& error) {
+              const std::function<bool(sqlite3*, std::string&)>& finish, bool syncFolderAfter,
+              std::string& error) {
     const std::string tmp = target.string() + ".tmp";
     removeWithCompanions(tmp);
     // Made here first so that the copy never exists, even for a moment, with wider permissions.
@@ -81,7 +83,7 @@ bool copyInto(sqlite3* src, const fs::path& target, mode_t mode,
     }
     // Closing may have folded a log into the file and removed it; nothing of the side file is left.
     removeWithCompanions(tmp);
-    syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
+    if (syncFolderAfter) syncFolder(target.parent_path().empty() ? fs::path(".") : target.parent_path());
     return true;
 }
 
@@ -108,7 +110,7 @@ bool LastGoodCopy::exists() const {
 }
 
 bool LastGoodCopy::take(sqlite3* db, const TableShape& shape, std::span<const unsigned char> secret,
-                        std::string& error) const {
+                        bool syncFolderAfter, std::string& error) const {
     if (!db) {
         error = "the store is not open";
         return false;
@@ -138,7 +140,7 @@ bool LastGoodCopy::take(sqlite3* db, const TableShape& shape, std::span<const un
         return rc == SQLITE_DONE;
     };
     // The copy holds the secret too: only this user may read it.
-    return copyInto(db, path_, 0600, finish, error);
+    return copyInto(db, path_, 0600, finish, syncFolderAfter, error);
 }
 
 std::optional<LastGoodCopy::Contents> LastGoodCopy::inspect(const TableShape& shape, const Verify& verify,
@@ -191,7 +193,7 @@ bool LastGoodCopy::restore(std::string& error) const {
         // The secret lives in its own file beside the live database; its bytes are wiped, not just freed.
         return run(dst, "PRAGMA secure_delete=ON; DROP TABLE lastgood", e);
     };
-    bool ok = copyInto(src, live_, mode_, finish, error);
+    bool ok = copyInto(src, live_, mode_, finish, true, error);
     sqlite3_close(src);
     return ok;
 }

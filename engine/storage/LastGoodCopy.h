@@ -35,8 +35,10 @@ class LastGoodCopy {
 
     // Copies the main database of `db` (which must hold the table in `shape`) with `secret` to the copy.
     // False, with the reason in `error`, when no new copy was made; the previous one is then untouched.
+    // `syncFolderAfter` false leaves the folder's sync (which keeps the copy's new name through a power
+    // cut) to the caller, who makes several copies in the folder and syncs it once.
     bool take(sqlite3* db, const TableShape& shape, std::span<const unsigned char> secret,
-              std::string& error) const;
+              bool syncFolderAfter, std::string& error) const;
 
     struct Contents {
         int64_t takenAt = 0;  // seconds since 1970

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/storage/KillAtWrite.h"
+#include "engine/storage/SideConnection.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
@@ -44,6 +45,7 @@ bool checkKey(std::string_view key) {
 PlainStore::PlainStore(const std::filesystem::path& dataDir)
     : path_(dataDir / kFileName), copy_(path_, 0644) {
     open();
+    neverDurable_.store(db_.onDisk() && db_.madeByThisOpen());
     get_ = db_.prepare("SELECT value FROM prefs WHERE name = ?1");
     put_ = db_.prepare("INSERT OR REPLACE INTO prefs (name, value) VALUES (?1, ?2)");
     delete_ = db_.prepare("DELETE FROM prefs WHERE name = ?1");
@@ -124,15 +126,51 @@ std::string PlainStore::valueList() const {
     return detail::describeValues(names);
 }
 
-bool PlainStore::keepLastGoodCopy() {
-    std::lock_guard lock(mutex_);
+bool PlainStore::keepLastGoodCopy(bool moreWritesFollow, bool syncFolder) {
     if (!db_.onDisk()) return false;
+    const uint64_t writes = writes_.load();
+    if (writes == durableWrites_.load()) return true;
     std::string error;
-    if (!copy_.take(db_.handle(), kShape, {}, error)) {
+    detail::SideConnection side(path_, error);
+    if (!side.ok() || !side.makeDurable(moreWritesFollow, neverDurable_.load(), error)) {
+        log::error("{}: cannot make {} safe against a power cut: {}", kTag, path_.string(), error);
+        return false;
+    }
+    if (!copy_.take(side.handle(), kShape, {}, syncFolder, error)) {
         log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
         return false;
     }
+    neverDurable_.store(false);
+    durableWrites_.store(writes);
     return true;
+}
+
+const PlainStore::Held* PlainStore::held(std::string_view key) const {
+    if (auto it = held_.find(std::string(key)); it != held_.end()) return &it->second;
+    detail::StatementUse use(get_);
+    bindKey(use.get(), key);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
+        return nullptr;
+    }
+    Held h;
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(use.get(), 0)) {
+            case SQLITE_INTEGER:
+                h.state = Held::State::Integer;
+                h.integer = sqlite3_column_int64(use.get(), 0);
+                break;
+            case SQLITE_TEXT:
+                h.state = Held::State::Text;
+                h.text = columnText(use.get(), 0);
+                break;
+            default:
+                h.state = Held::State::Other;
+                break;
+        }
+    }
+    return &held_.insert_or_assign(std::string(key), std::move(h)).first->second;
 }
 
 PlainStore::~PlainStore() = default;
@@ -141,15 +179,9 @@ std::optional<int64_t> PlainStore::getInteger(std::string_view key) const {
     if (!checkKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!get_) return std::nullopt;
-    detail::StatementUse use(get_);
-    bindKey(use.get(), key);
-    int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(use.get(), 0) != SQLITE_INTEGER) return std::nullopt;
-        return int64_t(sqlite3_column_int64(use.get(), 0));
-    }
-    if (rc != SQLITE_DONE) log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
-    return std::nullopt;
+    const Held* h = held(key);
+    if (!h || h->state != Held::State::Integer) return std::nullopt;
+    return h->integer;
 }
 
 int PlainStore::getInt(std::string_view key, int def) const {
@@ -171,27 +203,17 @@ std::string PlainStore::getString(std::string_view key, std::string def) const {
     if (!checkKey(key)) return def;
     std::lock_guard lock(mutex_);
     if (!get_) return def;
-    detail::StatementUse use(get_);
-    bindKey(use.get(), key);
-    int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_ROW) {
-        if (sqlite3_column_type(use.get(), 0) != SQLITE_TEXT) return def;
-        return columnText(use.get(), 0);
-    }
-    if (rc != SQLITE_DONE) log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
-    return def;
+    const Held* h = held(key);
+    if (!h || h->state != Held::State::Text) return def;
+    return h->text;
 }
 
 bool PlainStore::hasKey(std::string_view key) const {
     if (!checkKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!get_) return false;
-    detail::StatementUse use(get_);
-    bindKey(use.get(), key);
-    int rc = sqlite3_step(use.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
-    return rc == SQLITE_ROW;
+    const Held* h = held(key);
+    return h && h->state != Held::State::Absent;
 }
 
 bool PlainStore::setInt(std::string_view key, int value) {
@@ -214,6 +236,14 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
         log::error("{}: not saving '{}': the store is not open", kTag, key);
         return false;
     }
+    // A set of the value the database already holds writes nothing (the game sets some values on every
+    // launch); a store not on disk still says that the set is not saved.
+    if (auto it = held_.find(std::string(key)); it != held_.end() && db_.onDisk()) {
+        const Held& h = it->second;
+        if (intValue ? h.state == Held::State::Integer && h.integer == *intValue
+                     : h.state == Held::State::Text && h.text == textValue)
+            return true;
+    }
     detail::StatementUse use(put_);
     bindKey(use.get(), key);
     if (intValue)
@@ -224,8 +254,19 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
     detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: could not save '{}': {}", kTag, key, db_.lastError());
+        held_.erase(std::string(key));  // read again rather than guessed at
         return false;
     }
+    Held h;
+    if (intValue) {
+        h.state = Held::State::Integer;
+        h.integer = *intValue;
+    } else {
+        h.state = Held::State::Text;
+        h.text = std::string(textValue);
+    }
+    held_.insert_or_assign(std::string(key), std::move(h));
+    ++writes_;
     if (!db_.onDisk()) {
         log::error("{}: '{}' is kept for this run only: {} is not open", kTag, key, path_.string());
         return false;
@@ -242,8 +283,11 @@ bool PlainStore::deleteKey(std::string_view key) {
     detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: could not delete '{}': {}", kTag, key, db_.lastError());
+        held_.erase(std::string(key));
         return false;
     }
+    held_.insert_or_assign(std::string(key), Held{});
+    ++writes_;
     if (!db_.onDisk()) {
         log::error("{}: deleting '{}' holds for this run only: {} is not open", kTag, key, path_.string());
         return false;

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/KillAtWrite.h"
 #include "engine/storage/SecureSchema.h"
+#include "engine/storage/SideConnection.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
@@ -185,6 +186,7 @@ ProtectedStore::ProtectedStore(const fs::path& dataDir)
         return;
     }
     open();
+    neverDurable_.store(db_.onDisk() && db_.madeByThisOpen());
 }
 
 ProtectedStore::~ProtectedStore() = default;
@@ -198,6 +200,8 @@ void ProtectedStore::useKey(const detail::MasterKey& master) {
 }
 
 void ProtectedStore::prepareStatements() {
+    // A database opened anew (put back, or started empty) holds values of its own.
+    held_.clear();
     get_ = db_.prepare("SELECT value FROM secure WHERE id = ?1");
     put_ = db_.prepare("INSERT OR REPLACE INTO secure (id, name, value) VALUES (?1, ?2, ?3)");
     delete_ = db_.prepare("DELETE FROM secure WHERE id = ?1");
@@ -218,15 +222,80 @@ bool ProtectedStore::anyRowOpens() const {
     return false;
 }
 
-bool ProtectedStore::keepLastGoodCopy() {
-    std::lock_guard lock(mutex_);
-    if (!keys_ || !db_.onDisk()) return false;
-    std::string error;
-    if (!copy_.take(db_.handle(), kShape, keys_->master, error)) {
-        log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
-        return false;
+bool ProtectedStore::keepLastGoodCopy(bool moreWritesFollow, bool syncFolder) {
+    const uint64_t writes = writes_.load();
+    if (writes == durableWrites_.load()) return true;
+    detail::MasterKey master{};
+    {
+        std::lock_guard lock(mutex_);
+        if (!keys_ || !db_.onDisk()) return false;
+        master = keys_->master;
     }
-    return true;
+    std::string error;
+    detail::SideConnection side(path_, error);
+    bool ok = side.ok() && side.makeDurable(moreWritesFollow, neverDurable_.load(), error);
+    if (!ok) log::error("{}: cannot make {} safe against a power cut: {}", kTag, path_.string(), error);
+    if (ok && !copy_.take(side.handle(), kShape, master, syncFolder, error)) {
+        log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
+        ok = false;
+        // Without a copy to put it back from, the key must survive a power cut on its own.
+        if (keyUnsynced_.load() && detail::syncFile(keyPath_, error)) {
+            detail::syncFolder(keyPath_.parent_path());
+            keyUnsynced_.store(false);
+        }
+    }
+    sodium_memzero(master.data(), master.size());
+    if (ok) {
+        neverDurable_.store(false);
+        keyUnsynced_.store(false);
+        durableWrites_.store(writes);
+    }
+    return ok;
+}
+
+std::optional<ProtectedStore::Held> ProtectedStore::held(std::string_view key) const {
+    if (auto it = held_.find(std::string(key)); it != held_.end()) return it->second;
+    const Id rid = keys_->rowId(key);
+    detail::StatementUse use(get_);
+    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        log::error("{}: cannot read a value: {}", kTag, db_.lastError());
+        return std::nullopt;
+    }
+    Held h;
+    if (rc == SQLITE_ROW) {
+        h.state = Held::State::Unreadable;
+        auto blob = static_cast<const unsigned char*>(sqlite3_column_blob(use.get(), 0));
+        size_t size = size_t(sqlite3_column_bytes(use.get(), 0));
+        // A value opens only as the type it was sealed with.
+        for (Type t : kTypes) {
+            if (auto v = keys_->openValue(rid, t, blob, size)) {
+                h = {Held::State::Value, t, *v};
+                break;
+            }
+        }
+    }
+    held_.emplace(std::string(key), h);
+    return h;
+}
+
+// A set of the value the database already holds writes nothing: the game sets the same counters again and
+// again as it plays.
+bool ProtectedStore::holds(std::string_view key, Type type, int64_t value) const {
+    if (!db_.onDisk()) return false;  // the set still says that it is not saved
+    auto it = held_.find(std::string(key));
+    return it != held_.end() && it->second.state == Held::State::Value && it->second.type == type &&
+           it->second.value == value;
+}
+
+void ProtectedStore::remember(std::string_view key, Held h) {
+    held_.insert_or_assign(std::string(key), h);
+}
+
+// After a failed write the database is read again rather than guessed at.
+void ProtectedStore::forget(std::string_view key) {
+    held_.erase(std::string(key));
 }
 
 void ProtectedStore::warnUnreadable(std::string_view key, std::string_view what) const {
@@ -241,19 +310,11 @@ std::optional<int64_t> ProtectedStore::get(std::string_view key, Type type) cons
     if (!checkKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!get_ || !keys_) return std::nullopt;
-    const Id rid = keys_->rowId(key);
-    detail::StatementUse use(get_);
-    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_DONE) return std::nullopt;
-    if (rc != SQLITE_ROW) {
-        log::error("{}: cannot read a value: {}", kTag, db_.lastError());
-        return std::nullopt;
-    }
-    auto v = keys_->openValue(rid, type, static_cast<const unsigned char*>(sqlite3_column_blob(use.get(), 0)),
-                              size_t(sqlite3_column_bytes(use.get(), 0)));
-    if (!v) warnUnreadable(key, withArticle(type));
-    return v;
+    auto h = held(key);
+    if (!h || h->state == Held::State::Absent) return std::nullopt;
+    if (h->state == Held::State::Value && h->type == type) return h->value;
+    warnUnreadable(key, withArticle(type));
+    return std::nullopt;
 }
 
 // With the lock held and the store open.
@@ -283,7 +344,16 @@ bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
         log::error("{}: a value was not saved: the store is not open", kTag);
         return false;
     }
-    if (!writeRow(key, type, value)) return false;
+    if (holds(key, type, value)) {
+        warned_.erase(std::string(key));
+        return true;
+    }
+    if (!writeRow(key, type, value)) {
+        forget(key);
+        return false;
+    }
+    remember(key, {Held::State::Value, type, value});
+    ++writes_;
     if (!db_.onDisk()) {
         log::error("{}: a value is kept for this run only: {} is not open", kTag, path_.string());
         return false;
@@ -313,18 +383,31 @@ bool ProtectedStore::commit(const Changes& changes) {
         log::error("{}: {} value(s) were not saved: the store is not open", kTag, changes.list_.size());
         return false;
     }
+    if (std::all_of(changes.list_.begin(), changes.list_.end(),
+                    [&](const Changes::Change& c) { return holds(c.key, c.type, c.value); }))
+        return true;
     std::string why;
     detail::Transaction tx(db_, why);
     if (!tx.ok()) {
         log::error("{}: {} value(s) could not be saved: {}", kTag, changes.list_.size(), why);
         return false;
     }
-    for (const Changes::Change& c : changes.list_)
-        if (!writeRow(c.key, c.type, c.value)) return false;  // rolled back: none of them is kept
+    auto forgetAll = [&] {
+        for (const Changes::Change& c : changes.list_) forget(c.key);
+    };
+    for (const Changes::Change& c : changes.list_) {
+        if (!writeRow(c.key, c.type, c.value)) {  // rolled back: none of them is kept
+            forgetAll();
+            return false;
+        }
+    }
     if (!tx.commit(why)) {
         log::error("{}: {} value(s) could not be saved: {}", kTag, changes.list_.size(), why);
+        forgetAll();
         return false;
     }
+    for (const Changes::Change& c : changes.list_) remember(c.key, {Held::State::Value, c.type, c.value});
+    ++writes_;
     if (!db_.onDisk()) {
         log::error("{}: {} value(s) are kept for this run only: {} is not open", kTag, changes.list_.size(),
                    path_.string());
@@ -370,18 +453,9 @@ bool ProtectedStore::hasKey(std::string_view key) const {
     if (!checkKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!get_ || !keys_) return false;
-    const Id rid = keys_->rowId(key);
-    detail::StatementUse use(get_);
-    sqlite3_bind_blob(use.get(), 1, rid.data(), int(rid.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(use.get());
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE) log::error("{}: cannot read a value: {}", kTag, db_.lastError());
-        return false;
-    }
-    auto blob = static_cast<const unsigned char*>(sqlite3_column_blob(use.get(), 0));
-    size_t size = size_t(sqlite3_column_bytes(use.get(), 0));
-    for (Type t : kTypes)
-        if (keys_->openValue(rid, t, blob, size)) return true;
+    auto h = held(key);
+    if (!h || h->state == Held::State::Absent) return false;
+    if (h->state == Held::State::Value) return true;
     warnUnreadable(key, "a value of any type");
     return false;
 }
@@ -396,8 +470,11 @@ bool ProtectedStore::deleteKey(std::string_view key) {
     detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
         log::error("{}: a value could not be deleted: {}", kTag, db_.lastError());
+        forget(key);
         return false;
     }
+    remember(key, {});
+    ++writes_;
     warned_.erase(std::string(key));
     if (!db_.onDisk()) {
         log::error("{}: a deletion holds for this run only: {} is not open", kTag, path_.string());

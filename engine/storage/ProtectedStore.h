@@ -8,6 +8,7 @@
 // file is not detected.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,8 +27,10 @@
 
 namespace engine::storage {
 
-// Every set is committed to disk before it returns (true) or logged as an error (false). Values are never
-// written to the log. Safe to call from several threads.
+// Every set is committed to the database before it returns (true: it survives a kill from then on) or
+// logged as an error (false); keepLastGoodCopy makes it survive a power cut too. The plain values are kept
+// in memory as they are read or set, so reading one again costs no disk read and no decryption. Values
+// are never written to the log. Safe to call from several threads.
 class ProtectedStore {
   public:
     static constexpr const char* kFileName = "secure.db";
@@ -88,9 +92,21 @@ class ProtectedStore {
     // Every readable key with its type and value, sorted by key, for the debug `prefs` command.
     std::vector<Entry> entries() const;
 
-    // Writes the last good copy of the database with its key, atomically; false (with an error logged) when
-    // it could not be made. Nothing is written while the store is not on disk.
-    bool keepLastGoodCopy();
+    // Makes every value set so far survive a power cut, then writes the last good copy of the database with
+    // its key, atomically; false (with an error logged) when either could not be done. Nothing is written
+    // while the store is not on disk, nor when nothing was set since the last time. `moreWritesFollow`
+    // false (the store is about to close) leaves the log for the closing to remove. Works through a
+    // connection of its own, so it may run on another thread while the game goes on reading and setting
+    // values.
+    // `syncFolder` false leaves the folder's sync to the caller (who copies several stores and syncs the
+    // folder once): until it, the copy and a file made in this run may not survive a power cut.
+    bool keepLastGoodCopy(bool moreWritesFollow = true, bool syncFolder = true);
+    // Something was set since the last copy: the next keepLastGoodCopy has work to do.
+    bool changedSinceCopy() const { return writes_.load() != durableWrites_.load(); }
+
+    // Moves with every change made to the store, by any caller (a set of the value already held is no
+    // change). One atomic read: what shows stored values each frame reads them again only when it moved.
+    uint64_t changes() const { return writes_.load(std::memory_order_relaxed); }
 
     bool savesToDisk() const { return db_.onDisk(); }
     const std::filesystem::path& path() const { return path_; }
@@ -117,6 +133,19 @@ class ProtectedStore {
     bool anyRowOpens() const;
     std::string valueList() const;
 
+    // What the database holds for a key, as last read or set.
+    struct Held {
+        enum class State : uint8_t { Absent, Unreadable, Value } state = State::Absent;
+        Type type = Type::Int;
+        int64_t value = 0;
+    };
+    // With the lock held: the key's entry, read from the database (once) when not known yet; nothing when
+    // it could not be read.
+    std::optional<Held> held(std::string_view key) const;
+    bool holds(std::string_view key, Type type, int64_t value) const;
+    void remember(std::string_view key, Held h);
+    void forget(std::string_view key);
+
     std::optional<int64_t> get(std::string_view key, Type type) const;
     bool put(std::string_view key, Type type, int64_t value);
     bool writeRow(std::string_view key, Type type, int64_t value);
@@ -126,12 +155,21 @@ class ProtectedStore {
     std::filesystem::path keyPath_;
     detail::LastGoodCopy copy_;
     mutable std::mutex mutex_;
+    // Writes made, and how many of them the last durable point covered (a store just opened counts as
+    // written: opening may have made or put back its file).
+    std::atomic<uint64_t> writes_{1};
+    std::atomic<uint64_t> durableWrites_{0};
+    // The file was set up in this run without syncs and has not been made durable since.
+    std::atomic<bool> neverDurable_{false};
+    // The key was made in this run and not synced: it survives a power cut once a last good copy holds it.
+    std::atomic<bool> keyUnsynced_{false};
     std::unique_ptr<Keys, KeysDeleter> keys_;
     detail::CheckValue check_{};
     detail::Database db_;
     detail::Statement get_, put_, delete_, list_;
     // Keys already warned about this run, so a value read every frame does not flood the log.
     mutable std::unordered_set<std::string> warned_;
+    mutable std::unordered_map<std::string, Held> held_;
 };
 
 }  // namespace engine::storage

@@ -204,6 +204,7 @@ bool ProtectedStore::startEmpty() {
         runOnDefaults();
         return false;
     }
+    keyUnsynced_ = true;
     useKey(master.key);
     std::string why;
     if (db_.openFile(path_, kShape, kTag, why) != OpenResult::Ok) {

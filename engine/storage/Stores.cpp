@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/Database.h"
 
 namespace engine::storage {
 namespace fs = std::filesystem;
@@ -29,12 +30,54 @@ Stores::Stores(fs::path dataDir)
     : dataDir_(makeFolder(std::move(dataDir))), plain_(dataDir_), secure_(dataDir_) {}
 
 bool Stores::keepLastGoodCopy() {
-    const bool plain = plain_.keepLastGoodCopy();
-    const bool secure = secure_.keepLastGoodCopy();
+    return copyBoth(false);
+}
+
+bool Stores::copyBoth(bool moreWritesFollow) {
+    std::lock_guard run(runMutex_);
+    // Both copies (and a file made in this run) are in the one folder: one sync of it keeps them all.
+    const bool changed = plain_.changedSinceCopy() || secure_.changedSinceCopy();
+    const bool plain = plain_.keepLastGoodCopy(moreWritesFollow, false);
+    const bool secure = secure_.keepLastGoodCopy(moreWritesFollow, false);
+    if (changed) detail::syncFolder(dataDir_);
     return plain && secure;
 }
 
+void Stores::keepLastGoodCopySoon() {
+    std::lock_guard lock(copyMutex_);
+    copyAsked_ = true;
+    if (!copier_.joinable()) copier_ = std::thread([this] { copyLoop(); });
+    copyWake_.notify_all();
+}
+
+void Stores::waitForCopies() {
+    std::unique_lock lock(copyMutex_);
+    copyWake_.wait(lock, [this] { return !copyAsked_ && !copying_; });
+}
+
+void Stores::copyLoop() {
+    std::unique_lock lock(copyMutex_);
+    for (;;) {
+        copyWake_.wait(lock, [this] { return copyAsked_ || stopping_; });
+        if (!copyAsked_) return;
+        copyAsked_ = false;
+        copying_ = true;
+        lock.unlock();
+        copyBoth(true);
+        lock.lock();
+        copying_ = false;
+        copyWake_.notify_all();
+    }
+}
+
 Stores::~Stores() {
+    {
+        std::lock_guard lock(copyMutex_);
+        stopping_ = true;
+        copyWake_.notify_all();
+    }
+    // A copy asked for is still made: the loop only stops once nothing is asked.
+    if (copier_.joinable()) copier_.join();
     Stores* self = this;
     current_.compare_exchange_strong(self, nullptr);
 }

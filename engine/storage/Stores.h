@@ -1,7 +1,10 @@
 // The game's two preferences stores, opened together in one data folder, and the process-wide current one.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "engine/storage/PlainStore.h"
 #include "engine/storage/ProtectedStore.h"
@@ -14,12 +17,18 @@ class Stores {
     explicit Stores(std::filesystem::path dataDir);
     Stores(const Stores&) = delete;
     Stores& operator=(const Stores&) = delete;
-    // Stops being the current instance if it is.
+    // Finishes a copy asked for and stops being the current instance if it is.
     ~Stores();
 
-    // Writes the last good copy of both stores (after a level is won, at a clean exit), which a damaged
-    // store is put back from at the next start. False when either copy could not be written.
+    // Makes both stores survive a power cut and writes their last good copy (at a clean exit: the logs are
+    // left for the closing to remove), which a damaged store is put back from at the next start. False
+    // when either could not be done.
     bool keepLastGoodCopy();
+    // The same on the stores' own thread (after a level is won): the syncs take the time of several
+    // frames, and the game goes on meanwhile. Asked again while one runs, it runs once more after it.
+    void keepLastGoodCopySoon();
+    // Waits until every copy asked for is written.
+    void waitForCopies();
 
     PlainStore& plain() { return plain_; }
     ProtectedStore& secure() { return secure_; }
@@ -30,10 +39,20 @@ class Stores {
 
   private:
     static std::filesystem::path makeFolder(std::filesystem::path dir);
+    bool copyBoth(bool moreWritesFollow);
+    void copyLoop();
 
     std::filesystem::path dataDir_;
     PlainStore plain_;
     ProtectedStore secure_;
+
+    std::mutex runMutex_;  // one copy at a time, from whichever thread
+    std::mutex copyMutex_;
+    std::condition_variable copyWake_;
+    bool copyAsked_ = false;
+    bool copying_ = false;
+    bool stopping_ = false;
+    std::thread copier_;  // started on the first copy asked for
 };
 
 // The instance game code uses. Throws std::logic_error when none has been set.

@@ -342,7 +342,7 @@ void ButtonCanvas::CheckWin() {
         won.setInt(keys::Score, score);
         bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
-        stores().keepLastGoodCopy();
+        stores().keepLastGoodCopySoon();
         bestRuns::levelWon(currentLevel, levelStars_, points);
         ShowWinCard();
     } else {

@@ -7,6 +7,7 @@
 // outlives the instance and survives a reload of the scene: it is StageState's, inherited here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ class ButtonCanvas : public engine::Component, public StageState {
     void LevelUp();
     void SetIAPBalls();
     void TextUpdate();
-    void PostBestScore();
+    void PostBestScore(int best);
     void SubLevelsUpdate();
     void BossBannerUpdate();
     void ShowRatePopup();
@@ -153,6 +154,16 @@ class ButtonCanvas : public engine::Component, public StageState {
     int subLevelStartScore_ = 0, levelStartScore_ = 0;
     float loseTimerHolder = 0.f;
     int lastScore = 0;  // the best score the text refresh saw last
+    // The protected store's change count when the texts last read it; they read it again when it moves.
+    uint64_t storeChangesSeen_ = UINT64_MAX;
+    int storedBest_ = 0, storedLevel_ = 0;
+    // What the texts show now, so that they are made again only when one of these changes.
+    struct ShownTexts {
+        int score = -1, level = -1, best = -1, levelReached = -1;
+        std::string language;
+        bool operator==(const ShownTexts&) const = default;
+    };
+    ShownTexts shownTexts_;
 };
 
 }  // namespace game

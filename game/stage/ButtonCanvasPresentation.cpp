@@ -14,6 +14,7 @@
 #include "game/shared/CounterRanges.h"
 #include "game/shared/LocalizationHelper.h"
 #include "game/shared/StoredKeys.h"
+#include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
 
 namespace game {
@@ -35,8 +36,7 @@ void ButtonCanvas::OpenMenu(int i) {
 
 // The best score rises with the score, so this may post on many frames in a row; the game
 // services coalesce those reports into one request.
-void ButtonCanvas::PostBestScore() {
-    const int best = stores().secure().getInt(keys::BestScore, 0, counters::kCount);
+void ButtonCanvas::PostBestScore(int best) {
     if (lastScore < best && LeaderboardManager::leaderboardInstance)
         LeaderboardManager::leaderboardInstance->PostScore(best);
     lastScore = best;
@@ -47,17 +47,27 @@ void ButtonCanvas::ShowLeaderboardUI() {
 }
 
 void ButtonCanvas::TextUpdate() {
+    // The stored values are read again only when the store has changed, whoever changed it.
     auto& secure = stores().secure();
+    if (const uint64_t changes = secure.changes(); changes != storeChangesSeen_) {
+        storeChangesSeen_ = changes;
+        storedBest_ = secure.getInt(keys::BestScore, 0, counters::kCount);
+        storedLevel_ = secure.getInt(keys::LevelSet, 0);
+    }
+    PostBestScore(storedBest_);
+    const ShownTexts now{int(score), int(currentLevel), storedBest_, storedLevel_,
+                         platform::Localization::instance().language()};
+    if (now == shownTexts_) return;
+    shownTexts_ = now;
     if (scoreText) scoreText->text = std::to_string(score);
     if (levelFrom) levelFrom->text = std::to_string(currentLevel);
     if (levelTo) levelTo->text = std::to_string(counters::kLevel.add(currentLevel, 1));
-    PostBestScore();
     if (bestScoreText)
-        bestScoreText->text = LocalizationHelper::LocalizeParameterizedString(
-            "Best Score", "score", std::to_string(secure.getInt(keys::BestScore, 0, counters::kCount)));
+        bestScoreText->text =
+            LocalizationHelper::LocalizeParameterizedString("Best Score", "score", std::to_string(now.best));
     if (levelNoText)
-        levelNoText->text = LocalizationHelper::LocalizeParameterizedString(
-            "LEVEL", "level", std::to_string(secure.getInt(keys::LevelSet, 0)));
+        levelNoText->text = LocalizationHelper::LocalizeParameterizedString("LEVEL", "level",
+                                                                            std::to_string(now.levelReached));
     if (levelNoLoseText)
         levelNoLoseText->text =
             LocalizationHelper::LocalizeParameterizedString("LEVEL", "level", std::to_string(currentLevel));

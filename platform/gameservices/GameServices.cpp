@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <random>
 
@@ -44,7 +45,14 @@ GameServices& GameServices::of(engine::World& world) {
 // stuck request behind, the thread still has everything it touches until it ends.
 struct GameServices::Worker {
     std::unique_ptr<ServicesApi> api;
-    std::unique_ptr<LocalBoard> local;
+    std::filesystem::path dataDir;  // where the local board's file is
+
+    // The local board, opened by the worker when first needed: its file costs the game's thread
+    // nothing, and a run that never reports or reads a score leaves none.
+    LocalBoard& local() {
+        if (!localBoard) localBoard = std::make_unique<LocalBoard>(dataDir);
+        return *localBoard;
+    }
     std::mutex mutex;
     std::condition_variable wake, idle, ended;
     std::deque<std::function<void()>> jobs;
@@ -71,9 +79,15 @@ struct GameServices::Worker {
             busy = false;
             if (jobs.empty()) idle.notify_all();
         }
+        lock.unlock();
+        localBoard.reset();  // closed here, off the game's thread
+        lock.lock();
         done = true;
         ended.notify_all();
     }
+
+  private:
+    std::unique_ptr<LocalBoard> localBoard;
 };
 
 GameServices::GameServices(engine::World& world, Config config, Key)
@@ -128,8 +142,7 @@ void GameServices::initialize() {
     if (initialized_) return;
     initialized_ = true;
     worker_ = std::make_shared<Worker>();
-    // Opened here, on the main thread, where the stores' folder is known; used on the worker only.
-    worker_->local = std::make_unique<LocalBoard>(engine::storage::stores().dataDir());
+    worker_->dataDir = engine::storage::stores().dataDir();
     std::string why;
     if (config_.url.empty()) {
         engine::log::info("game services: initialised (no server set up: the local leaderboard)");
@@ -168,10 +181,16 @@ void GameServices::deliver() {
 
 void GameServices::drain() {
     if (!initialized_) return;
-    std::unique_lock lock(worker_->mutex);
-    worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
-    lock.unlock();
-    deliver();
+    // A read held back for a report is under way too: each round's answers let it go.
+    bool held = false;
+    do {
+        std::unique_lock lock(worker_->mutex);
+        worker_->idle.wait(lock, [this] { return worker_->jobs.empty() && !worker_->busy; });
+        lock.unlock();
+        deliver();
+        held = !readsAfterReport_.empty();
+        sendForHeldReads();
+    } while (held);
 }
 
 int GameServices::subscribe(LoginHandler handler) {
@@ -295,6 +314,19 @@ void GameServices::reportScore(const std::string& board, int64_t score, ReportCa
     if (done) pending_->callbacks.push_back(std::move(done));
 }
 
+// A report waits for a sign-in under way: sending it beside one would sign up a second player.
+bool GameServices::canSendPending() const {
+    return !reportInFlight_ && !signInInFlight_;
+}
+
+void GameServices::sendForHeldReads() {
+    if (pending_ && pending_->urgent && canSendPending()) sendPending();
+    if (pending_ || readsAfterReport_.empty()) return;
+    auto reads = std::move(readsAfterReport_);
+    readsAfterReport_.clear();
+    for (auto& read : reads) read();
+}
+
 void GameServices::sendPending() {
     Pending p = std::move(*pending_);
     pending_.reset();
@@ -305,7 +337,7 @@ void GameServices::sendPending() {
     const bool tryServer = hasServer_;
     if (tryServer) ++reportsSent_;
     post([this, w = worker_.get(), p = std::move(p), backend, acc, name, tryServer]() mutable {
-        w->local->post(backend, kLocalPlayer, name, p.score);
+        w->local().post(backend, kLocalPlayer, name, p.score);
         Signed s;
         bool posted = false, rejected = false;
         if (tryServer) {
@@ -349,6 +381,19 @@ void GameServices::sendUnposted(double at) {
 
 void GameServices::readBoard(const std::string& board, int limit, PageCallback done) {
     if (!initialized_) initialize();
+    // A board read after a report must show it: a report still held back (for quiet, or behind a
+    // sign-in under way) goes first, and the read follows it on the worker.
+    if (pending_) {
+        if (canSendPending()) {
+            sendPending();
+        } else {
+            pending_->urgent = true;
+            readsAfterReport_.push_back([this, board, limit, done = std::move(done)]() mutable {
+                readBoard(board, limit, std::move(done));
+            });
+            return;
+        }
+    }
     const std::string backend = backendBoard(board);
     PlayerAccount acc = account::load();
     post([this, w = worker_.get(), backend, limit, acc, done = std::move(done)]() mutable {
@@ -366,7 +411,7 @@ void GameServices::readBoard(const std::string& board, int limit, PageCallback d
                 }
             }
         }
-        if (!page.online) page = w->local->page(backend, kLocalPlayer, limit);
+        if (!page.online) page = w->local().page(backend, kLocalPlayer, limit);
         w->deliverLater([this, page, s, done = std::move(done)] {
             online_ = s.reached && page.online;
             if (done) done(page);
@@ -385,7 +430,7 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
     account::setName(name);
     PlayerAccount acc = account::load();
     post([this, w = worker_.get(), acc, name, old, done = std::move(done)]() mutable {
-        w->local->rename(kLocalPlayer, name);
+        w->local().rename(kLocalPlayer, name);
         std::string problem;
         bool refused = false;
         if (w->api && acc.signedUp()) {
@@ -397,7 +442,7 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
         w->deliverLater([this, w, name, old, refused, problem, done = std::move(done)] {
             if (refused) {
                 account::setName(old);
-                post([w, old] { w->local->rename(kLocalPlayer, old); });
+                post([w, old] { w->local().rename(kLocalPlayer, old); });
             }
             if (done) done(!refused, problem);
         });
@@ -416,10 +461,11 @@ void GameServices::frameEnd() {
     const double t = now();
     // Without a server a report costs a local write only: nothing to coalesce.
     const double quiet = hasServer_ ? config_.coalesceSeconds : 0.0;
-    // A report waits for a sign-in under way: sending it beside one would sign up a second player.
-    if (pending_ && !reportInFlight_ && !signInInFlight_ &&
-        (t - pending_->lastAt >= quiet || t - pending_->firstAt >= config_.maxWaitSeconds))
+    if (pending_ && canSendPending() &&
+        (pending_->urgent || t - pending_->lastAt >= quiet ||
+         t - pending_->firstAt >= config_.maxWaitSeconds))
         sendPending();
+    sendForHeldReads();
     if (hasServer_ && !pending_ && !reportInFlight_ && !signInInFlight_ && nextRetryAt_ > 0 &&
         t >= nextRetryAt_) {
         nextRetryAt_ = 0;

@@ -88,7 +88,8 @@ class GameServices : public engine::System {
     // Reports `score` to the leaderboard configured as `board`. `done` hears whether the server
     // took it (false when it went to the local board only).
     void reportScore(const std::string& board, int64_t score, ReportCallback done = {});
-    // The top `limit` and the local player's own place, from the server or else the local board.
+    // The top `limit` and the local player's own place, from the server or else the local board. It
+    // shows every report made before it.
     void readBoard(const std::string& board, int limit, PageCallback done);
     // Changes the display name, here at once and on the server when it answers.
     void rename(const std::string& name, RenameCallback done);
@@ -119,6 +120,7 @@ class GameServices : public engine::System {
         int64_t score = 0;
         double firstAt = 0, lastAt = 0;
         std::vector<ReportCallback> callbacks;
+        bool urgent = false;  // a board read waits for it: no quiet time
     };
     struct Worker;
     struct Signed {  // what a worker job learnt of the account
@@ -133,6 +135,9 @@ class GameServices : public engine::System {
     std::string backendBoard(const std::string& board) const;
     void post(std::function<void()> job);
     void deliver();
+    bool canSendPending() const;
+    // Sends a report that board reads wait for, once it may go, and then those reads.
+    void sendForHeldReads();
     void sendPending();
     void sendUnposted(double at);
     void raise(Login l);
@@ -149,6 +154,8 @@ class GameServices : public engine::System {
     std::map<int, std::function<void()>> screenListeners_;
     int nextId_ = 1;
     std::optional<Pending> pending_;
+    // Board reads asked for while a report was held back; asked again once it is on its way.
+    std::vector<std::function<void()>> readsAfterReport_;
     bool reportInFlight_ = false;
     bool signInInFlight_ = false;
     double nextRetryAt_ = 0;

@@ -33,7 +33,10 @@ bool hasOurColumns(SqlFile& db, std::string& error) {
 LocalBoard::LocalBoard(const std::filesystem::path& dataDir) {
     std::string error;
     if (!db_.open(dataDir / kFileName, "leaderboard", error) || !db_.run(kSchema, error) ||
-        !hasOurColumns(db_, error)) {
+        !hasOurColumns(db_, error) ||
+        // The board only mirrors what the stores keep (the best score is posted again at every start),
+        // so a commit need only survive a kill: no sync of its own.
+        !db_.run("PRAGMA synchronous=NORMAL", error)) {
         engine::log::warn("local leaderboard: {}; this run keeps its scores in memory", error);
         std::string memError;
         if (!db_.openInMemory("leaderboard", memError) || !db_.run(kSchema, memError))

@@ -2,7 +2,7 @@
 # The leaderboard and the share as QA drives them with no server set up (as `make play` runs): the
 # view opens from the main menu on the device's own board with the offline note, a new name typed
 # into the field is kept for the next start, and the share panel opens with the message and the
-# best score in it.
+# best score in it; values another writer stores show on the menu and reach the board.
 set -euo pipefail
 game=$1
 data=$2
@@ -34,4 +34,17 @@ grep -q '"Canvas/SharePanel/Card/Message:Text.text":"Ana Lú got a new Highscore
 # The name is kept for the next start.
 again=$(printf 'frames 5\nservices\n' | "$game" --headless --scene game --data-dir "$data" --script - 2>/dev/null)
 grep -q '"name":"Ana Lú"' <<<"$again"
+# Values stored while the menu shows, by another writer than the stage (the console here), show on the
+# menu in the next frame, and the new best reaches the board. (A third start: the second forces the
+# rating prompt over the menu.)
+menu=Canvas/MainMenu
+third=$({
+    printf 'frames 5\nset secure:BestScore 57\nset secure:LevelSet 7\nframes 1\n'
+    printf 'dump %s/BestBadge/Best:Text.text %s/LevelBadge/Level:Text.text\n' "$menu" "$menu"
+    printf 'click LeaderboardButton\nservices drain\nframes 1\ndump %s/Row1/Score:Text.text\n' "$card"
+} | "$game" --headless --scene game --data-dir "$data" --script - 2>/dev/null)
+echo "$third"
+grep -q "\"$menu/BestBadge/Best:Text.text\":\"BEST: 57\"" <<<"$third"
+grep -q "\"$menu/LevelBadge/Level:Text.text\":\"LEVEL 7\"" <<<"$third"
+grep -q "\"$card/Row1/Score:Text.text\":\"57\"" <<<"$third"
 echo "leaderboard script: ok"

@@ -114,6 +114,61 @@ TEST(Stores, AKilledProcessLosesNoSetThatHadReturned) {
     EXPECT_LE(s.secure().getInt("last", -1), last + 1);
 }
 
+// After a level is won the copy is made on the stores' own thread while the game goes on setting values;
+// a store damaged later is put back with every value set before the copy was asked for.
+TEST(Stores, ACopyAskedForIsMadeWhileSetsGoOnAndPutsBackEverythingBeforeIt) {
+    TempDir dir;
+    {
+        Stores s(dir.path());
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(s.plain().setInt(fmt::format("p{}", i), i));
+            ASSERT_TRUE(s.secure().setInt(fmt::format("s{}", i), -i));
+        }
+        s.keepLastGoodCopySoon();
+        for (int i = 0; i < 200; ++i) {  // alongside the copy
+            ASSERT_TRUE(s.plain().setInt("later", i));
+            ASSERT_TRUE(s.secure().setInt("later", i));
+            ASSERT_EQ(s.secure().getInt("s3", 0), -3);
+        }
+        s.waitForCopies();
+        EXPECT_TRUE(fs::exists(s.plain().lastGoodCopyPath()));
+        EXPECT_TRUE(fs::exists(s.secure().lastGoodCopyPath()));
+        s.keepLastGoodCopySoon();  // asked again just before closing: the closing waits for it
+    }
+    writeBytes(dir / "prefs.db", "damaged" + std::string(4096, 'x'));
+    writeBytes(dir / "secure.db", "damaged" + std::string(4096, 'x'));
+    LogCapture log;
+    Stores s(dir.path());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(s.plain().getInt(fmt::format("p{}", i), -100), i);
+        EXPECT_EQ(s.secure().getInt(fmt::format("s{}", i), -100), -i);
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning, {"last good copy"}), 2) << log.all();
+}
+
+// A power cut keeps what was synced, and the log is not synced at a new store's first durable point: all
+// that was set before a durable point must be in the database files themselves, without their logs.
+TEST(Stores, EverythingSetBeforeADurablePointIsInTheFilesWithoutTheirLogs) {
+    TempDir dir, snapshots;
+    Stores s(dir.path());
+    for (int round = 1; round <= 2; ++round) {  // the new store's first durable point, then a later one
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(s.plain().setInt("p", round));
+        ASSERT_TRUE(s.secure().setInt("s", -round));
+        s.keepLastGoodCopySoon();
+        s.waitForCopies();
+        ASSERT_TRUE(s.plain().setInt("after", round));
+        const fs::path cut = snapshots / fmt::format("round{}", round);
+        fs::create_directories(cut);
+        for (const char* f : {"prefs.db", "secure.db", "secure.key"}) fs::copy_file(dir / f, cut / f);
+        LogCapture log;
+        Stores after(cut);
+        EXPECT_EQ(after.plain().getInt("p", 0), round);
+        EXPECT_EQ(after.secure().getInt("s", 0), -round);
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0) << log.all();
+    }
+}
+
 struct DamageCase {
     const char* file;
     const char* how;  // "garbage" or "shape"

@@ -121,3 +121,23 @@ TEST_F(ClientFixture, TheBoardShowsTheTopEntriesAndTheOwnPlaceAndARename) {
     EXPECT_FALSE(*renamed);
     EXPECT_EQ(gs.userName(), "Zoë M");
 }
+
+// The leaderboard view opened right after a new best (the stage posts it in the first frame) must
+// show it, though the report is still held back: behind the sign-in under way, or for quiet.
+TEST_F(ClientFixture, ABoardReadShowsAReportMadeBeforeIt) {
+    config_.coalesceSeconds = 5.0;
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "with a server" : "without one");
+        if (!server) config_.url.clear();
+        const int64_t best = server ? 42 : 43;
+        auto& gs = launch();
+        gs.startManagedInitialization();
+        gs.reportScore("Top Score", best);
+        std::optional<platform::BoardPage> page;
+        gs.readBoard("Top Score", 10, [&](const platform::BoardPage& p) { page = p; });
+        ASSERT_TRUE(until(gs, [&] { return page.has_value(); }));
+        EXPECT_EQ(page->online, server);
+        ASSERT_TRUE(page->own.has_value());
+        EXPECT_EQ(page->own->score, best);
+    }
+}
