@@ -153,12 +153,12 @@ void RunTape::noteStart(storage::Stores& stores) {
 bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error) {
     // A recording kept in memory from the first frame (the game keeps its best runs from it) is the
     // run from its start: one asked for before the first frame takes it over.
-    if (recording() && file_.empty() && frame() == 0 && seed == rec_.seed) {
+    if (recording() && file_.empty() && frame() == 0) {
         file_ = file;
         if (!file.empty()) log::info("recording the run to {}", file.string());
         return true;
     }
-    if (active()) {
+    if (active() && !(recording() && file_.empty())) {
         error = replaying() ? "a replay records nothing" : "the run is already being recorded";
         return false;
     }

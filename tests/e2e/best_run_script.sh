@@ -33,4 +33,11 @@ grep -q "the kept run $data/p/runs/level1.run is damaged.*moved aside as level1.
 ls "$data/p/runs/"level1.run.damaged-* >/dev/null
 play=$("$game" --headless --data-dir "$data/p" --replay "$data/p/runs/level1.run" 2>/dev/null)
 same "$(digest "$play")"
+
+# The session's own recording is the game's: a script's record still starts before the first frame
+# only, and a stop with nothing asked for ends nothing.
+for late in 'frames 3\nrecord x.rec\n' 'frames 3\nstop\n'; do
+    if printf "$late" | "$game" --headless --data-dir "$data/late" --script - 2>"$data/err"; then exit 1; fi
+    grep -Eq 'before the first frame|nothing is being recorded' "$data/err"
+done
 echo "best run script: passed"
