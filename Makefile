@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD = build/$(PRESET)
 GAME = $(BUILD)/tumbrelix
 
-.PHONY: play test bench deps configure build asan-test tsan-test style fuzz clean
+.PHONY: play test bench deps configure build asan-test tsan-test style fuzz clean web web-serve web-test
 
 deps:
 	@scripts/install-deps
@@ -61,6 +61,35 @@ bench: deps
 			$$b || exit 1; \
 		fi; \
 	done
+
+# The browser build: build/web/site/, a folder any static web server serves. The libraries come from
+# Debian's source packages, built once into the user's cache (web/build-libs); the pictures and
+# sounds are painted by the native tools, in a native build of their own (build/web-native, so that
+# CI's release lane may build build/release at the same time). Needs emscripten (scripts/install-deps web).
+WEB_ENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+WEB_NATIVE = build/web-native
+web:
+	@scripts/install-deps web
+	@test -f $(WEB_NATIVE)/build.ninja || cmake -S . -B $(WEB_NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DTUMBRELIX_TESTS=OFF -DTUMBRELIX_BENCH=OFF >/dev/null
+	@cmake --build $(WEB_NATIVE) -j$(JOBS) --target generated_assets
+	@libs=$$(JOBS=$(JOBS) web/build-libs) && \
+		$(WEB_ENV) cmake --preset web -DTUMBRELIX_WEB_LIBS=$$libs \
+			-DTUMBRELIX_WEB_MEDIA=$(CURDIR)/$(WEB_NATIVE)/assets-generated >/dev/null
+	@$(WEB_ENV) cmake --build build/web -j$(JOBS) --target tumbrelix
+	@echo "web: the page is in build/web/site/ (make web-serve serves it)"
+
+# The page on http://127.0.0.1:$(WEB_PORT)/ (no threads, so no cross-origin isolation is needed).
+WEB_PORT ?= 8000
+web-serve: web
+	@echo "web: serving build/web/site on http://127.0.0.1:$(WEB_PORT)/"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web/site
+
+# Plays the page in Debian's chromium, headless, as a phone (web/test/page-test.mjs); its
+# screenshots go to WEB_SHOTS.
+WEB_SHOTS ?= build/web/shots
+web-test: web
+	@node web/test/page-test.mjs build/web/site $(WEB_SHOTS)
 
 clean:
 	rm -rf build

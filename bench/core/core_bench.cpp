@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 #include <time.h>
+#include <algorithm>
+#include <chrono>
 
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
@@ -83,6 +85,7 @@ void BM_Level1HeadlessFrame(benchmark::State& state) {
     assets::setRoot(TUMBRELIX_ASSET_DIR);
     game::registerGameLook();
     double cpu = 0.0;
+    double longestMs = 0.0;
     int64_t frames = 0;
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
@@ -95,6 +98,14 @@ void BM_Level1HeadlessFrame(benchmark::State& state) {
             state.SkipWithError("the game scene did not start");
             break;
         }
+        // Wall time between one frame's end and the next: the frame with whatever the bot did
+        // between them, so an upper bound on any frame's own time.
+        auto last = std::chrono::steady_clock::now();
+        a.addFrameHook([&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
         game::bot::AutoplayOptions ao;
         ao.out = [](const std::string&) {};
         std::string error;
@@ -110,6 +121,7 @@ void BM_Level1HeadlessFrame(benchmark::State& state) {
     }
     state.counters["frames"] = double(frames) / double(std::max<int64_t>(1, state.iterations()));
     state.counters["cpu_us_per_frame"] = frames ? cpu / double(frames) * 1e6 : 0.0;
+    state.counters["longest_frame_ms"] = longestMs;
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Level1HeadlessFrame)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "engine/app/Console.h"
+#include "engine/app/MainLoop.h"
 #include "engine/app/RunTape.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -214,7 +215,7 @@ int App::run() {
     } else if (options_.frames >= 0) {
         runFrames(options_.frames);
     } else {
-        while (!quit_) step();
+        code = runUntilQuit(*this, code);
     }
     if (!options_.screenshot.empty()) {
         std::string error;

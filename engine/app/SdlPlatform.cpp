@@ -83,9 +83,10 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kNeededVersion / 10);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kNeededVersion % 10);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gl::kEmbeddedProfile ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -106,16 +107,19 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const WindowConfig& config, std
     }
     m.gl = SDL_GL_CreateContext(m.window);
     if (!m.gl) {
-        error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("cannot make an OpenGL context of version ") +
+                std::to_string(gl::kNeededVersion / 10) + "." + std::to_string(gl::kNeededVersion % 10) +
+                ": " + SDL_GetError();
         return nullptr;
     }
     if (SDL_GL_MakeCurrent(m.window, m.gl) != 0) {
         error = std::string("cannot use the OpenGL context: ") + SDL_GetError();
         return nullptr;
     }
-    if (gl::version() < 33) {
-        error = "OpenGL 3.3 is needed, the driver offers " + std::to_string(gl::version() / 10) + "." +
-                std::to_string(gl::version() % 10);
+    if (gl::version() < gl::kNeededVersion) {
+        error = "OpenGL " + std::to_string(gl::kNeededVersion / 10) + "." +
+                std::to_string(gl::kNeededVersion % 10) + " is needed, the driver offers " +
+                std::to_string(gl::version() / 10) + "." + std::to_string(gl::version() % 10);
         return nullptr;
     }
     SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);  // a driver without vsync still draws

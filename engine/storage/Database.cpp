@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/storage/BrowserStorage.h"
 #include "engine/storage/KillAtWrite.h"
 
 namespace engine::storage::detail {
@@ -195,6 +196,7 @@ OpenResult Database::tryOpen(const fs::path& path, const TableShape& shape, std:
                       nullptr, nullptr, &err);
     sqlite3_free(err);
     if (rc != SQLITE_OK) return fail(rc);
+    keepCommitsInBrowserStorage(db_);
     onDisk_ = true;
     made_ = fresh;
     return OpenResult::Ok;

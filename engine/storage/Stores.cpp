@@ -16,7 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 std::atomic<Stores*> current_{nullptr};
-}
+// A browser build without threads cannot start one: its copies are made on the caller's thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
+}  // namespace
 
 fs::path Stores::makeFolder(fs::path dir) {
     std::error_code ec;
@@ -44,6 +50,10 @@ bool Stores::copyBoth(bool moreWritesFollow) {
 }
 
 void Stores::keepLastGoodCopySoon() {
+    if constexpr (!kHasThreads) {
+        copyBoth(true);
+        return;
+    }
     std::lock_guard lock(copyMutex_);
     copyAsked_ = true;
     if (!copier_.joinable()) copier_ = std::thread([this] { copyLoop(); });

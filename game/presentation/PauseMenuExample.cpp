@@ -3,7 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/AnimatedView.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageControls.h"
+#include "game/shared/StageState.h"
 #include "platform/pause/PauseManager.h"
 
 namespace game {
@@ -17,6 +18,7 @@ TUMBRELIX_DESCRIBE(PauseMenuExample) {
 }
 
 void PauseMenuExample::awake() {
+    checkNamesAStage(buttonCan.get(), "PauseMenuExample", "buttonCan");
     if (!panel) {
         engine::log::error("PauseMenuPanel object not found.");
         return;
@@ -56,23 +58,20 @@ void PauseMenuExample::ResumeGame() {
 
 void PauseMenuExample::MainMenu() {
     // The next play starts the level again at sub-level 1.
-    if (buttonCan) buttonCan->RewindScoreToLevelStart();
-    ButtonCanvas::SetScore();
-    if (buttonCan) buttonCan->Restart();
+    if (StageControls* stage = controlsOf(buttonCan.get()))
+        stage->backToMenuFromLevelStart();
+    else
+        StageState::storeScore();
     // The status outlives the scene: the reloaded one must not come up frozen.
     platform::PauseManager::setPaused(false);
     showPanel(false);
 }
 
 void PauseMenuExample::RestartLevel() {
-    if (buttonCan) buttonCan->RewindScoreToSubLevelStart();
-    ButtonCanvas::SetScore();
-    if (buttonCan) {
-        // Paused between two sub-levels, the next one is still due by a delayed call; it would
-        // build a second template over this one as soon as the clock runs again.
-        buttonCan->cancelInvoke("Initialize");
-        buttonCan->Initialize();
-    }
+    if (StageControls* stage = controlsOf(buttonCan.get()))
+        stage->restartSubLevel();
+    else
+        StageState::storeScore();
     ResumeGame();
 }
 

@@ -11,13 +11,11 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class PauseMenuExample : public engine::Component {
     TUMBRELIX_COMPONENT(PauseMenuExample)
   public:
-    engine::ObjectRef panel;  // an animated view
-    engine::Ref<ButtonCanvas> buttonCan;
+    engine::ObjectRef panel;      // an animated view
+    engine::ObjectRef buttonCan;  // the stage controller's object
 
     void awake() override;
     void onEnable() override;

@@ -8,13 +8,12 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class PauseOnFocusLoss : public engine::Component {
     TUMBRELIX_COMPONENT(PauseOnFocusLoss)
   public:
-    engine::Ref<ButtonCanvas> buttonCan;
+    engine::ObjectRef buttonCan;  // the stage controller's object
 
+    void awake() override;
     void onApplicationFocus(bool focused) override;
 };
 

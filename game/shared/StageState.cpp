@@ -1,5 +1,8 @@
 #include "game/shared/StageState.h"
 
+#include "engine/storage/Stores.h"
+#include "game/shared/StoredKeys.h"
+
 namespace game {
 
 using engine::storage::ObscuredInt;
@@ -12,6 +15,10 @@ bool StageState::canStartCountDown = false;
 bool StageState::launchApp = false;
 int StageState::replayLevel = 0;
 bool StageState::playOnStart = false;
+
+void StageState::storeScore() {
+    engine::storage::stores().secure().setInt(keys::Score, score);
+}
 
 void StageState::resetStatics() {
     score = 0;

@@ -23,6 +23,8 @@ struct StageState {
     static int replayLevel;
     // RETRY reloads the scene; the fresh controller then starts play at once.
     static bool playOnStart;
+    // Keeps the score in the protected store.
+    static void storeScore();
     // Back to the state of a fresh process (tests).
     static void resetStatics();
 };

@@ -481,7 +481,47 @@ void ButtonCanvas::RewindScoreToLevelStart() {
 }
 
 void ButtonCanvas::SetScore() {
-    stores().secure().setInt(keys::Score, score);
+    storeScore();
+}
+
+// ---- What the stage's neighbours ask of it -------------------------------------------------------
+
+StageControls* controlsOf(engine::GameObject* stageObject) {
+    return stageObject ? stageObject->getComponent<ButtonCanvas>() : nullptr;
+}
+
+StageControls* stageControlsIn(engine::World& world) {
+    return controlsOf(world.findWithTag("ButtonCanvas"));
+}
+
+void checkNamesAStage(engine::GameObject* stageObject, const char* owner, const char* field) {
+    if (stageObject && !controlsOf(stageObject))
+        engine::log::error("{}: '{}' names '{}', which has no ButtonCanvas", owner, field,
+                           stageObject->name());
+}
+
+bool ButtonCanvas::hudShown() const {
+    return hudPanel && hudPanel->isVisible();
+}
+
+bool ButtonCanvas::lossShown() const {
+    return losePanel && losePanel->isVisible();
+}
+
+// The next play starts the level again at sub-level 1.
+void ButtonCanvas::backToMenuFromLevelStart() {
+    RewindScoreToLevelStart();
+    SetScore();
+    Restart();
+}
+
+void ButtonCanvas::restartSubLevel() {
+    RewindScoreToSubLevelStart();
+    SetScore();
+    // Paused between two sub-levels, the next one is still due by a delayed call; it would build a
+    // second template over this one as soon as the clock runs again.
+    cancelInvoke("Initialize");
+    Initialize();
 }
 
 // ---- The continue after a loss ------------------------------------------------------------------

@@ -23,12 +23,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "game/cannon/CannonController.h"
+#include "game/shared/StageControls.h"
 #include "game/shared/StageState.h"
 #include "platform/ads/AdShowResult.h"
 
 namespace game {
 
-class ButtonCanvas : public engine::Component, public StageState {
+class ButtonCanvas : public engine::Component, public StageState, public StageControls {
     TUMBRELIX_COMPONENT(ButtonCanvas)
   public:
     static constexpr const char* kPauseButtonName = "PauseButton";
@@ -122,6 +123,14 @@ class ButtonCanvas : public engine::Component, public StageState {
     void UpdateBG();
     void CheckAppOpenCount();
     void ShowLeaderboardUI();
+
+    // What the stage's neighbours ask of it (StageControls).
+    int subLevelInPlay() const override { return currentsubLevel; }
+    bool hudShown() const override;
+    bool lossShown() const override;
+    void playLevel(int level) override { PlayLevel(level); }
+    void backToMenuFromLevelStart() override;
+    void restartSubLevel() override;
 
     float loseTimerLeft() const { return loseTimerHolder; }
     int lastSubLevelStars() const { return subLevelStars_.empty() ? 0 : subLevelStars_.back(); }

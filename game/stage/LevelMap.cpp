@@ -8,9 +8,9 @@
 #include "engine/storage/Stores.h"
 #include "engine/ui/Graphic.h"
 #include "game/shared/CounterRanges.h"
+#include "game/shared/StageControls.h"
 #include "game/shared/StoredKeys.h"
 #include "game/stage/BestStars.h"
-#include "game/stage/ButtonCanvas.h"
 #include "game/stage/Stars.h"
 
 namespace game {
@@ -38,6 +38,7 @@ TUMBRELIX_DESCRIBE(LevelMap) {
 }
 
 void LevelMap::start() {
+    checkNamesAStage(buttonCanvas.get(), "LevelMap", "buttonCanvas");
     if (!panel) panel = gameObject().getComponent<engine::ui::AnimatedView>();
 }
 
@@ -81,7 +82,7 @@ void LevelMap::Pick(int cell) {
     const int64_t level = levelOf(cell);
     if (level > reached()) return;  // locked
     if (panel) panel->hide();
-    if (buttonCanvas) buttonCanvas->PlayLevel(int(level));
+    if (StageControls* stage = controlsOf(buttonCanvas.get())) stage->playLevel(int(level));
 }
 
 namespace {

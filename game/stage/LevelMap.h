@@ -16,14 +16,12 @@
 
 namespace game {
 
-class ButtonCanvas;
-
 class LevelMap : public engine::Component {
     TUMBRELIX_COMPONENT(LevelMap)
   public:
     engine::Ref<engine::ui::AnimatedView> panel;  // the map's view; else the one on this object
     engine::Ref<engine::ui::AnimatedView> menuPanel;
-    engine::Ref<ButtonCanvas> buttonCanvas;
+    engine::ObjectRef buttonCanvas;  // the stage controller's object
     // One per level of a page, in reading order; each has the children Number (a text), Star1 to
     // Star3 (images, shown on a won level), Current (shown on the level reached, in their place)
     // and Lock (shown on the locked one).

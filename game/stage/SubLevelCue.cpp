@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
-#include "game/stage/ButtonCanvas.h"
+#include "game/shared/StageControls.h"
 
 namespace game {
 
@@ -15,13 +15,12 @@ TUMBRELIX_DESCRIBE(SubLevelCue) {
     t.method("Show", &SubLevelCue::Show);
 }
 
-ButtonCanvas* SubLevelCue::stage() const {
-    auto* o = world().findWithTag("ButtonCanvas");
-    return o ? o->getComponent<ButtonCanvas>() : nullptr;
+StageControls* SubLevelCue::stage() const {
+    return stageControlsIn(world());
 }
 
 void SubLevelCue::onEnable() {
-    if (auto* s = stage()) lastSubLevel_ = s->currentsubLevel;
+    if (auto* s = stage()) lastSubLevel_ = s->subLevelInPlay();
 }
 
 void SubLevelCue::Show() {
@@ -33,7 +32,7 @@ void SubLevelCue::Show() {
 
 void SubLevelCue::update() {
     if (auto* s = stage()) {
-        const int now = s->currentsubLevel;
+        const int now = s->subLevelInPlay();
         // One step up to sub-levels 2 to 5 is a sub-level cleared; past 5 the level is won, and
         // going back to 1 is a new level or a new attempt.
         if (now == lastSubLevel_ + 1 && now >= 2 && now <= 5) Show();

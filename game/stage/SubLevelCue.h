@@ -11,7 +11,7 @@
 
 namespace game {
 
-class ButtonCanvas;
+class StageControls;
 
 class SubLevelCue : public engine::Component {
     TUMBRELIX_COMPONENT(SubLevelCue)
@@ -26,7 +26,7 @@ class SubLevelCue : public engine::Component {
     void Show();
 
   private:
-    ButtonCanvas* stage() const;
+    StageControls* stage() const;
     int lastSubLevel_ = 0;
     float shownFor_ = -1.f;  // negative while the banner is down
 };

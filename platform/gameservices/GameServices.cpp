@@ -20,6 +20,13 @@ GameServices::Config& sharedConfig() {
     static GameServices::Config c;
     return c;
 }
+// A browser build without threads runs the worker's jobs as they are posted: the local board's
+// reads and writes take a moment, and its client (ServicesApiBrowser.cpp) never blocks.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
 // The device's own row on the local board, whichever server account it has.
 const std::string kLocalPlayer = "local";
 
@@ -70,13 +77,7 @@ struct GameServices::Worker {
         for (;;) {
             wake.wait(lock, [this] { return stop || !jobs.empty(); });
             if (stop) break;
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            busy = true;
-            lock.unlock();
-            job();
-            lock.lock();
-            busy = false;
+            runNext(lock);
             if (jobs.empty()) idle.notify_all();
         }
         lock.unlock();
@@ -85,8 +86,24 @@ struct GameServices::Worker {
         done = true;
         ended.notify_all();
     }
+    // Without threads (a browser build without them): the jobs waiting, run now on the caller's.
+    void runWaiting() {
+        std::unique_lock lock(mutex);
+        while (!stop && !jobs.empty()) runNext(lock);
+    }
 
   private:
+    // The first job waiting, run with the lock let go.
+    void runNext(std::unique_lock<std::mutex>& lock) {
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        busy = true;
+        lock.unlock();
+        job();
+        lock.lock();
+        busy = false;
+    }
+
     std::unique_ptr<LocalBoard> localBoard;
 };
 
@@ -103,6 +120,7 @@ GameServices::~GameServices() {
     }
     w.wake.notify_all();
     if (w.api) w.api->cancel();
+    if (!thread_.joinable()) return;
     std::unique_lock lock(w.mutex);
     const bool ended = w.ended.wait_for(lock, std::chrono::duration<double>(config_.quitWaitSeconds),
                                         [&w] { return w.done; });
@@ -158,7 +176,7 @@ void GameServices::initialize() {
         hasServer_ = true;
         engine::log::info("game services: initialised (server {})", config_.url);
     }
-    thread_ = std::thread([w = worker_] { w->run(); });
+    if constexpr (kHasThreads) thread_ = std::thread([w = worker_] { w->run(); });
 }
 
 void GameServices::post(std::function<void()> job) {
@@ -166,7 +184,11 @@ void GameServices::post(std::function<void()> job) {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back(std::move(job));
     }
-    worker_->wake.notify_one();
+    if constexpr (kHasThreads) {
+        worker_->wake.notify_one();
+    } else {
+        worker_->runWaiting();
+    }
 }
 
 void GameServices::deliver() {

@@ -170,17 +170,6 @@ void ServicesApi::cancel() {
     impl_->wake.notify_all();
 }
 
-std::string ServicesApi::encodeSegment(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
-            out += char(c);
-        else
-            out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
 // One request, whole or not at all: within the deadline and the size cap.
 Exchange ServicesApi::Impl::send(httplib::Request req, const std::string& what) {
     Impl* impl = this;

@@ -12,12 +12,14 @@ TUMBRELIX_DESCRIBE(SharePanel) {
     t.field("messageText", &SharePanel::messageText);
     t.field("copiedNote", &SharePanel::copiedNote);
     t.field("noPictureNote", &SharePanel::noPictureNote);
+    t.field("folderButton", &SharePanel::folderButton);
     t.method("CopyMessage", &SharePanel::CopyMessage);
     t.method("OpenFolder", &SharePanel::OpenFolder);
     t.method("Close", &SharePanel::Close);
 }
 
 void SharePanel::onEnable() {
+    if (folderButton && !ShareSheet::canOpenFolder()) folderButton->setActive(false);
     listener_ = ShareSheet::of(world()).addPanelListener([this](const ShareSheet::Shared& s) {
         message_ = s.message;
         if (messageText) messageText->text = s.message;

@@ -19,6 +19,8 @@ class SharePanel : public engine::Component {
     engine::Ref<engine::ui::Image> picture;
     engine::Ref<engine::ui::Text> messageText;
     engine::ObjectRef copiedNote, noPictureNote;
+    // Hidden where the device has no folders to open (a browser).
+    engine::ObjectRef folderButton;
 
     void CopyMessage();
     void OpenFolder();

@@ -71,8 +71,19 @@ bool ShareSheet::copyToClipboard(const std::string& text) {
     return false;
 }
 
+bool ShareSheet::canOpenFolder() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool ShareSheet::openFolder() {
-    if (!last_) return false;
+    if (!last_ || !canOpenFolder()) return false;
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
     const std::string folder = last_->file.parent_path().string();
     const std::string& program = folderOpener();
     // The folder is an argument of its own: a name with spaces or quotes is never read by a shell.
@@ -90,6 +101,7 @@ bool ShareSheet::openFolder() {
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+#endif
 }
 
 int ShareSheet::addPanelListener(std::function<void(const Shared&)> open) {

@@ -51,6 +51,8 @@ class ShareSheet : public engine::System {
     // Each only on the player's press.
     bool copyToClipboard(const std::string& text);
     bool openFolder();
+    // Whether this device has a file manager to open the picture's folder in (a browser has none).
+    static bool canOpenFolder();
 
     int addPanelListener(std::function<void(const Shared&)> open);
     void removePanelListener(int id);

@@ -71,9 +71,9 @@ else
     fi
 fi
 hub=$(grep -rlE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"game/stage/ButtonCanvas\.h"' game |
-    grep -vE '^game/stage/|^game/Module\.cpp$|^game/presentation/Pause[A-Za-z]*\.cpp$|^game/bot/StageLookup\.cpp$')
+    grep -vE '^game/stage/ButtonCanvas(Presentation)?\.cpp$|^game/Module\.cpp$|^game/bot/StageLookup\.cpp$')
 if [ -n "$hub" ]; then
-    echo "the stage controller's header outside the stage, the registration, the pause menu and the bot's StageLookup (use game/shared/StageState.h):"
+    echo "the stage controller's header beyond its own files, the registration and the bot's StageLookup (use game/shared/StageState.h or game/shared/StageControls.h):"
     echo "$hub" | sed 's/^/  /'
     found=1
 fi

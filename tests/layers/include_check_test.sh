@@ -56,6 +56,7 @@ expect folders-both-ways 'cannon <-> stage' game/cannon/Panel.cpp '#include "gam
 expect folders-in-a-loop 'in a loop through' game/cannon/Shot.cpp '#include "game/abilities/Plan.h"' \
     game/abilities/Badge.cpp '#include "game/stage/Stars.h"'
 expect hub-header 'game/obstacles/Shrink.cpp' game/obstacles/Shrink.cpp '#include "game/stage/ButtonCanvas.h"'
+expect hub-header-in-stage 'game/stage/LevelMap.cpp' game/stage/LevelMap.cpp '#include "game/stage/ButtonCanvas.h"'
 
 tree "$work/clean"
 if ! out=$("$check" "$work/clean" 2>&1); then

@@ -1,5 +1,20 @@
 #include "tools/validator/WorkerPool.h"
 
+#ifdef __EMSCRIPTEN__
+
+// A browser page runs no processes of its own, so it has no workers: every job says so.
+namespace tools {
+
+void runInWorkers(size_t count, int, double, const std::function<std::string(size_t)>&,
+                  const std::function<void(size_t, JobOutcome)>& done) {
+    for (size_t job = 0; job < count; ++job)
+        done(job, {false, {}, "a browser runs no worker processes", 0.0, 0.0});
+}
+
+}  // namespace tools
+
+#else
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -155,3 +170,5 @@ void runInWorkers(size_t count, int workers, double timeoutSeconds,
 }
 
 }  // namespace tools
+
+#endif

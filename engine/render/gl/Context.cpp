@@ -1,7 +1,7 @@
 // The GL error flag as a message, the state left between frames, and what the driver offers.
 #include "engine/render/gl/Context.h"
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Api.h"
 
 namespace engine::render::gl {
 
@@ -18,7 +18,15 @@ void unbindVertexArray() {
 }
 
 int version() {
+#ifdef __EMSCRIPTEN__
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major * 10 + minor;
+#else
     return epoxy_gl_version();
+#endif
 }
 
 const char* versionName() {

@@ -6,6 +6,15 @@
 
 namespace engine::render::gl {
 
+// The context a window asks for: OpenGL ES 3.0 (what WebGL 2 is) in a browser, else 3.3 core.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kEmbeddedProfile = true;
+inline constexpr int kNeededVersion = 30;
+#else
+inline constexpr bool kEmbeddedProfile = false;
+inline constexpr int kNeededVersion = 33;
+#endif
+
 // False with a message naming `during` when the context has recorded an error since last asked.
 bool checkNoError(const char* during, std::string& error);
 // Leaves no vertex array bound, as the window's own drawing expects between frames.

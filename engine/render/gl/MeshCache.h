@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Api.h"
 
 #include "engine/render/Batching.h"
 #include "engine/render/Mesh.h"

@@ -3,9 +3,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/render/gl/Context.h"
 #include "engine/render/gl/ProgramBinaryFile.h"
 
 namespace engine::render::gl {
@@ -13,10 +16,14 @@ namespace engine::render::gl {
 namespace {
 
 bool driverKeepsBinaries() {
+#ifdef __EMSCRIPTEN__
+    return false;  // WebGL hands out no program binaries
+#else
     if (epoxy_gl_version() < 41 && !epoxy_has_gl_extension("GL_ARB_get_program_binary")) return false;
     GLint formats = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     return formats > 0;
+#endif
 }
 
 std::string_view glString(GLenum name) {
@@ -24,7 +31,21 @@ std::string_view glString(GLenum name) {
     return s ? std::string_view(s) : std::string_view();
 }
 
-GLuint startShader(GLenum type, const char* src) {
+// The shaders are written for GLSL 3.30 core; OpenGL ES 3.0 takes the same bodies under its own
+// version line, with the precision it asks every shader to state.
+std::string forThisContext(const char* src) {
+    constexpr std::string_view desktop = "#version 330 core\n";
+    std::string_view s(src);
+    if (!kEmbeddedProfile || !s.starts_with(desktop)) return std::string(s);
+    std::string out =
+        "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+    out += s.substr(desktop.size());
+    return out;
+}
+
+GLuint startShader(GLenum type, const char* text) {
+    const std::string source = forThisContext(text);
+    const char* src = source.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);

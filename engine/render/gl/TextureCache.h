@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Api.h"
 
 #include "engine/render/Texture.h"
 

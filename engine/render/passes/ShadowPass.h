@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Api.h"
 
 #include "engine/core/Math.h"
 #include "engine/render/gl/MeshCache.h"

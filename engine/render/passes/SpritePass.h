@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/Api.h"
 
 #include "engine/core/Math.h"
 #include "engine/render/gl/Program.h"
