@@ -11,6 +11,7 @@
 #include "game/abilities/AbilityBlast.h"
 #include "game/abilities/AbilityHolder.h"
 #include "game/abilities/AbilityManager.h"
+#include "game/bot/AutoplayConsole.h"
 #include "game/cannon/AbilityBadge.h"
 #include "game/cannon/CannonController.h"
 #include "game/cannon/CannonSelect.h"
@@ -49,10 +50,13 @@
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/LevelMap.h"
+#include "game/stage/PlaybackAside.h"
+#include "game/stage/PlaybackSkip.h"
 #include "game/stage/RisingLabel.h"
 #include "game/stage/RunDigest.h"
 #include "game/stage/ScorePopups.h"
 #include "game/stage/SubLevelCue.h"
+#include "game/stage/WatchAgain.h"
 
 namespace game {
 
@@ -103,6 +107,10 @@ void registerModule() {
     registerServicesStartup();
     registerRunDigest();
     bestRuns::registerBestRuns();
+    PlaybackSkip::staticType();
+    registerPlaybackAside();
+    watchAgain::registerWatchAgain();
+    bot::registerAutoplayConsole();
 }
 
 void registerWithItsModules() {

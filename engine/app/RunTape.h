@@ -20,6 +20,7 @@
 #include "engine/app/Recording.h"
 #include "engine/app/StateDigest.h"
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 
 namespace engine::storage {
 class Stores;
@@ -33,7 +34,9 @@ class RunTape {
   public:
     enum class Mode { Off, Recording, Replaying };
 
-    explicit RunTape(App& app) : app_(app) {}
+    // A tape `aside` plays a recording beside the session (a kept run watched again): it counts
+    // its own frames, which the app steps apart from the session's.
+    explicit RunTape(App& app, bool aside = false) : app_(app), aside_(aside) {}
     RunTape(const RunTape&) = delete;
     RunTape& operator=(const RunTape&) = delete;
 
@@ -66,6 +69,8 @@ class RunTape {
     bool parted() const { return parted_; }
     // Compares the state with the recorded digest, prints both; false when they differ.
     bool finishReplay();
+    // Ends a replay before its end (a playback skipped), saying nothing.
+    void stopReplay();
 
     // ---- The app's seams
     void beforeFrame();
@@ -87,11 +92,18 @@ class RunTape {
                                   std::function<void(App&, const std::string&)> handler);
     // Says where a replay parted (a layer that found the recording cannot be followed); stops it.
     void part(const std::string& what);
+    // Sees the live input a replay holds back (a playback's own controls still answer the finger).
+    void setHeldBackInput(std::function<void(const input::Input::Event&)> seen) {
+        heldBack_ = std::move(seen);
+    }
+    // Puts this tape's input and focus filters and its listeners back, after another tape had them.
+    void reattach() { modeChanged(); }
 
     // Parts of the state that the digest takes in, besides the stores (the game adds its objects).
     void addDigestSource(std::function<void(StateDigest&)> source) {
         digestSources_.push_back(std::move(source));
     }
+    const std::vector<std::function<void(StateDigest&)>>& digestSources() const { return digestSources_; }
     StateDigest digest() const;
     // Called when a recording or replay starts and when it stops: layers put their sources of
     // outside readings on the tape (and take them off).
@@ -110,7 +122,13 @@ class RunTape {
     void reportParting(const std::string& what);
 
     App& app_;
+    const bool aside_;
+    uint32_t asideFrame_ = 0;
     Mode mode_ = Mode::Off;
+    // A recording kept in memory for the game keeps inputs only: the state checks are what a file's
+    // replay needs to say where it parted, and they cost a digest of everything every few frames.
+    bool checking_ = false;
+    std::function<void(const input::Input::Event&)> heldBack_;
     Recording rec_;
     std::filesystem::path file_;
     std::vector<std::function<void(StateDigest&)>> digestSources_;

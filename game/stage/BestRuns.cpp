@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <ctime>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -29,6 +30,28 @@ bool readNumber(const std::string& text, size_t& at, long long& out) {
 bool began = false;
 std::optional<Merit> won;
 uint32_t levelFrom = 0;
+// What a run played back beside the session said is not the session's: it is kept aside.
+struct Said {
+    bool began = false;
+    std::optional<Merit> won;
+};
+Said aside;
+std::set<int> keptLevels;
+
+void noteKeptRuns(const std::filesystem::path& dataDir) {
+    keptLevels.clear();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folderOf(dataDir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        int level = 0;
+        const char* first = name.data() + 5;
+        const char* last = name.data() + name.size() - 4;
+        if (!name.starts_with("level") || !name.ends_with(".run") || first >= last) continue;
+        auto [p, e] = std::from_chars(first, last, level);
+        if (e == std::errc() && p == last && level > 0) keptLevels.insert(level);
+    }
+}
 
 // Kept beside, not deleted: a player's report of a run that stopped playing back can send it.
 void setAside(const std::filesystem::path& file, const std::string& why) {
@@ -103,18 +126,21 @@ std::optional<Kept> read(const std::filesystem::path& dataDir, int level, const 
     std::string error;
     auto rec = engine::app::readRecording(file, error);
     if (!rec) {
+        keptLevels.erase(level);
         // The reader's message names the file already; say only what is wrong with it.
         const std::string prefix = fmt::format("the recording {} is ", file.string());
         setAside(file, error.starts_with(prefix) ? error.substr(prefix.size()) : error);
         return std::nullopt;
     }
     if (rec->version != version) {
+        keptLevels.erase(level);
         setAside(file,
                  fmt::format("a run of version {} of the game; this is version {}", rec->version, version));
         return std::nullopt;
     }
     auto merit = meritOf(*rec, level);
     if (!merit) {
+        keptLevels.erase(level);
         setAside(file, fmt::format("not a won run of level {}", level));
         return std::nullopt;
     }
@@ -132,9 +158,14 @@ bool keepIfBetter(const std::filesystem::path& dataDir, const engine::app::Recor
         engine::log::warn("the best run of level {} is not kept: {}", merit.level, error);
         return false;
     }
+    keptLevels.insert(merit.level);
     engine::log::info("the best run of level {} ({} stars, {} points) is kept in {}", merit.level,
                       merit.stars, merit.points, fileOf(dataDir, merit.level).string());
     return true;
+}
+
+bool watchable(int level) {
+    return keptLevels.count(level) > 0;
 }
 
 void levelBegan() {
@@ -148,10 +179,16 @@ void levelWon(int level, int stars, int points) {
 void registerBestRuns() {
     // A replay of a kept run passes the win's reading by: the stage wins again by itself.
     engine::app::RunTape::addChannelHandler(kChannel, [](engine::app::App&, const std::string&) {});
+    engine::app::App::addPlaybackListener([](engine::app::App&, bool starting) {
+        std::swap(aside.began, began);
+        std::swap(aside.won, won);
+        if (!starting) aside = {};
+    });
     engine::app::Console::addSetup("best-runs", [](engine::app::Console&, engine::app::App& app) {
         began = false;
         won.reset();
         levelFrom = 0;
+        noteKeptRuns(app.stores().dataDir());
         auto& tape = app.tape();
         // A recorded session keeps its leaderboard on this device (a server's answers would not
         // replay), so a session that talks to a server is left unrecorded and keeps no best run.

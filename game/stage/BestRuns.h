@@ -51,6 +51,10 @@ std::optional<Kept> read(const std::filesystem::path& dataDir, int level, const 
 bool keepIfBetter(const std::filesystem::path& dataDir, const engine::app::Recording& run, const Merit& merit,
                   const std::string& version);
 
+// Whether `level` has a kept run to watch (as the runs/ folder showed at start, and the runs kept
+// since); the run itself is read, and set aside when damaged, when it is asked for.
+bool watchable(int level);
+
 // The stage tells when a level's play begins and when it is won; the session's recording takes it
 // from there at the end of the frame (game::registerModule() sets that up).
 void levelBegan();

@@ -23,6 +23,7 @@
 #include "game/stage/BestRuns.h"
 #include "game/stage/BestStars.h"
 #include "game/stage/Stars.h"
+#include "game/stage/WatchAgain.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
@@ -95,6 +96,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("starUnlit", &ButtonCanvas::starUnlit);
     t.field("winScoreText", &ButtonCanvas::winScoreText);
     t.field("winBallsText", &ButtonCanvas::winBallsText);
+    t.field("watchAgainButton", &ButtonCanvas::watchAgainButton);
     t.field("adMessageText", &ButtonCanvas::adMessageText);
     t.field("messageTime", &ButtonCanvas::messageTime);
     t.field("scoreText", &ButtonCanvas::scoreText);
@@ -150,6 +152,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("Play", &ButtonCanvas::Play);
     t.method("Initialize", &ButtonCanvas::Initialize);
     t.method("NextLevel", &ButtonCanvas::NextLevel);
+    t.method("WatchAgain", &ButtonCanvas::WatchAgain);
     t.method("Restart", &ButtonCanvas::Restart);
     t.method("Retry", &ButtonCanvas::Retry);
     t.method("PlayLevel", &ButtonCanvas::PlayLevel);
@@ -309,6 +312,12 @@ void ButtonCanvas::update() {
     TextUpdate();
     SubLevelsUpdate();
     BossBannerUpdate();
+    // The won run is kept at the end of the win's frame: the button comes up once it is there.
+    if (watchAgainButton) {
+        const bool show = currentsubLevel > 5 && bestRuns::watchable(currentLevel);
+        if (watchAgainButton->gameObject().activeSelf() != show)
+            watchAgainButton->gameObject().setActive(show);
+    }
 }
 
 void ButtonCanvas::CheckWin() {
@@ -434,6 +443,10 @@ void ButtonCanvas::NextLevel() {
     if (winPanel) winPanel->hide();
     LevelUp();
     Initialize();
+}
+
+void ButtonCanvas::WatchAgain() {
+    if (currentsubLevel > 5 && bestRuns::watchable(currentLevel)) watchAgain::ask(currentLevel);
 }
 
 void ButtonCanvas::Restart() {
