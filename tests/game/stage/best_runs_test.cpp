@@ -96,6 +96,9 @@ TEST_F(BestRuns, KeepsABetterRunAndNeverAWorseOne) {
     EXPECT_FALSE(fs::exists(fs::path(game::bestRuns::fileOf(dir, 2)) += ".part"));
     EXPECT_FALSE(game::bestRuns::read(dir, 1, "1.0"));
     EXPECT_TRUE(warnings.empty());
+    // The level-won card offers the kept one, and none for a level with none.
+    EXPECT_TRUE(game::bestRuns::watchable(2));
+    EXPECT_FALSE(game::bestRuns::watchable(1));
 }
 
 TEST_F(BestRuns, AFileThatCannotServeIsSetAsideWithAWarning) {
@@ -120,6 +123,7 @@ TEST_F(BestRuns, AFileThatCannotServeIsSetAsideWithAWarning) {
         warnings.clear();
         writeRaw(4, c.bytes);
         EXPECT_FALSE(game::bestRuns::read(dir, 4, "1.0"));
+        EXPECT_FALSE(game::bestRuns::watchable(4));  // the card offers no run that cannot play
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_NE(warnings[0].find(game::bestRuns::fileOf(dir, 4).string()), std::string::npos)
             << warnings[0];
