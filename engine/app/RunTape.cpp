@@ -158,7 +158,7 @@ bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, s
     // run from its start: one asked for before the first frame takes it over.
     if (recording() && file_.empty() && frame() == 0) {
         file_ = file;
-        checking_ = !file.empty();
+        checking_ = true;  // whoever asks for the recording may need to see where a replay parts
         if (!file.empty()) log::info("recording the run to {}", file.string());
         return true;
     }
@@ -188,7 +188,7 @@ bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, s
         rec_.events.push_back({0, RecordedEvent::Command, 0.f, 0.f, 0, line});
     screen_ = app_.input().screenSize();
     file_ = file;
-    checking_ = !file.empty();
+    checking_ = true;
     carryMs_ = 0.0;
     mode_ = Mode::Recording;
     modeChanged();

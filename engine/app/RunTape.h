@@ -60,6 +60,10 @@ class RunTape {
     const Recording& recorded() const { return rec_; }
     // Recording to a file (the console's and --record's), not only in memory.
     bool recordingToFile() const { return recording() && !file_.empty(); }
+    // A recording the game keeps in memory for itself (its best runs) may keep inputs only: the
+    // state checks are what a replay needs to say where it parted, and each costs a digest of the
+    // whole state. A recording asked for again (taken over) keeps them.
+    void keepInputsOnly() { checking_ = false; }
     const std::filesystem::path& file() const { return file_; }
 
     // Starts replaying `rec` (read by the app before it opened anything).
@@ -125,9 +129,7 @@ class RunTape {
     const bool aside_;
     uint32_t asideFrame_ = 0;
     Mode mode_ = Mode::Off;
-    // A recording kept in memory for the game keeps inputs only: the state checks are what a file's
-    // replay needs to say where it parted, and they cost a digest of everything every few frames.
-    bool checking_ = false;
+    bool checking_ = true;  // state checks every kCheckEvery frames
     std::function<void(const input::Input::Event&)> heldBack_;
     Recording rec_;
     std::filesystem::path file_;

@@ -197,7 +197,9 @@ void registerBestRuns() {
                                 : !app.stores().plain().getString(platform::account::kServerKey, "").empty();
         if (!tape.active() && !server && app.framesRun() == 0) {
             std::string error;
-            if (!tape.startRecording({}, app.seed(), error))
+            if (tape.startRecording({}, app.seed(), error))
+                tape.keepInputsOnly();
+            else
                 engine::log::warn("the session is not recorded, so no best run is kept: {}", error);
         }
         // At the end of the frame, so the kept run ends where its replay will: after the win's frame.

@@ -149,6 +149,27 @@ TEST_F(Playback, SkippedItEndsAfterTheFrameAndTheSessionDrawsOnAsItWould) {
     EXPECT_EQ(random::state(), random);
 }
 
+// The game's own recording of the session (its best runs) keeps inputs only; one a tool or a
+// script asks for before the first frame takes it over and keeps the checks a replay parts by.
+TEST_F(Playback, ARecordingTheGameKeepsForItselfKeepsInputsOnly) {
+    app->tape().keepInputsOnly();
+    script("frames 30\n");
+    EXPECT_TRUE(app->tape().recorded().checks.empty());
+
+    app.reset();
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir;
+    app = std::make_unique<app::App>(o);
+    ASSERT_EQ(app->start("playback"), 0);
+    std::string error;
+    ASSERT_TRUE(app->tape().startRecording({}, app->seed(), error));
+    app->tape().keepInputsOnly();
+    ASSERT_TRUE(app->tape().startRecording({}, app->seed(), error));
+    script("frames 30\n");
+    EXPECT_EQ(app->tape().recorded().checks.size(), 30u / app::Recording::kCheckEvery);
+}
+
 TEST_F(Playback, ARunItCannotPlayIsRefusedAndTheSessionGoesOn) {
     script("frames 3\n");
     app::PlaybackOptions o;
