@@ -276,4 +276,33 @@ void main() {
 }
 )";
 
+// The frame's last steps, drawn rather than blitted (see RenderTargets): one triangle over the
+// whole target, each pixel fetched where it lies.
+inline constexpr const char* kFrameVS = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The mean of a pixel's samples, into the window or the copy kept for reading.
+inline constexpr const char* kResolveFS = R"(#version 330 core
+uniform sampler2DMS uFrame;
+uniform int uSamples;
+out vec4 fragColour;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < uSamples; ++i) sum += texelFetch(uFrame, p, i);
+    fragColour = sum / float(uSamples);
+}
+)";
+
+// A frame of one sample a pixel as it is, into the window.
+inline constexpr const char* kCopyFS = R"(#version 330 core
+uniform sampler2D uFrame;
+out vec4 fragColour;
+void main() { fragColour = texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0); }
+)";
+
 }  // namespace engine::render::gl
