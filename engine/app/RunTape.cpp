@@ -237,6 +237,16 @@ void RunTape::put(const std::string& channel, std::string bytes) {
 
 // ---- Replaying ------------------------------------------------------------------------------------
 
+void RunTape::keepInputsOnly() {
+    checking_ = false;
+    modeChanged();
+}
+
+bool RunTape::checked() const {
+    if (replaying()) return !rec_.checks.empty() || rec_.frames < Recording::kCheckEvery;
+    return recording() && checking_;
+}
+
 void RunTape::startReplay(Recording rec) {
     rec_ = std::move(rec);
     nextEvent_ = 0;

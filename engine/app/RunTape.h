@@ -63,7 +63,12 @@ class RunTape {
     // A recording the game keeps in memory for itself (its best runs) may keep inputs only: the
     // state checks are what a replay needs to say where it parted, and each costs a digest of the
     // whole state. A recording asked for again (taken over) keeps them.
-    void keepInputsOnly() { checking_ = false; }
+    void keepInputsOnly();
+    // The run is checked as it goes (recorded with its state checks, or replaying a recording that
+    // has them): what must come out the same frame by frame, such as the answers of the device's
+    // leaderboard, is waited for. A recording of inputs only needs just the game to come out the
+    // same, and nothing holds its frames up.
+    bool checked() const;
     const std::filesystem::path& file() const { return file_; }
 
     // Starts replaying `rec` (read by the app before it opened anything).

@@ -112,9 +112,9 @@ class GameServices : public engine::System {
     void drain();
 
     void frameEnd() override;
-    // In a recorded or replayed run every frame waits for the worker's answers to its requests, so
-    // they arrive at the same frame in the replay. Only the local board answers there: the server's
-    // answers are not on the tape, so such a run keeps to this device.
+    // In a checked recording or replay (RunTape::checked) every frame waits for the worker's answers to its
+    // requests, so they arrive at the same frame in the replay. Only the local board answers there: the
+    // server's answers are not on the tape, so such a run keeps to this device.
     static bool& lockstep();
 
   private:

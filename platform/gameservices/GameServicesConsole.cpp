@@ -41,7 +41,7 @@ void registerGameServicesConsole() {
          {"services drain", "wait until every request under way has been answered"},
          {"services url URL", "keep URL as the server's address for the next start"}});
     engine::app::RunTape::addModeListener(
-        [](engine::app::RunTape& tape, engine::app::App&) { GameServices::lockstep() = tape.active(); });
+        [](engine::app::RunTape& tape, engine::app::App&) { GameServices::lockstep() = tape.checked(); });
 }
 
 void installGameServicesConsole(engine::app::Console& console, engine::app::App& app) {

@@ -153,6 +153,7 @@ TEST_F(Playback, SkippedItEndsAfterTheFrameAndTheSessionDrawsOnAsItWould) {
 // script asks for before the first frame takes it over and keeps the checks a replay parts by.
 TEST_F(Playback, ARecordingTheGameKeepsForItselfKeepsInputsOnly) {
     app->tape().keepInputsOnly();
+    EXPECT_FALSE(app->tape().checked()) << "nothing waits on the frame for a recording of inputs only";
     script("frames 30\n");
     EXPECT_TRUE(app->tape().recorded().checks.empty());
 
@@ -166,6 +167,7 @@ TEST_F(Playback, ARecordingTheGameKeepsForItselfKeepsInputsOnly) {
     ASSERT_TRUE(app->tape().startRecording({}, app->seed(), error));
     app->tape().keepInputsOnly();
     ASSERT_TRUE(app->tape().startRecording({}, app->seed(), error));
+    EXPECT_TRUE(app->tape().checked());
     script("frames 30\n");
     EXPECT_EQ(app->tape().recorded().checks.size(), 30u / app::Recording::kCheckEvery);
 }
