@@ -18,14 +18,20 @@ layout(location = 9) in vec4 iGlow;
 layout(location = 10) in vec4 iFlags;
 uniform mat4 uViewProj;
 uniform float uHalo;
+uniform vec3 uFogColour;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
-out vec4 vColour;
-out vec4 vEmission;
-out vec4 vGlow;
+// What is the same all over an instance is turned into linear light here, once a vertex rather
+// than once a sample: on a software renderer the powers were a good part of the frame.
+flat out vec4 vColour;
+flat out vec4 vEmission;
+flat out vec4 vGlow;
+flat out vec3 vGlowLinear;
+flat out vec3 vFogLinear;
 flat out float vReceive;
 flat out vec4 vHalo;
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 void main() {
     // The halo pass draws each glowing mesh again, grown about its centre (see kMeshFS).
     vec4 w = iModel * vec4(uHalo > 0.0 ? aPos * uHalo : aPos, 1.0);
@@ -33,9 +39,11 @@ void main() {
     mat3 m = mat3(iModel);
     vNormal = abs(determinant(m)) > 1e-12 ? transpose(inverse(m)) * aNormal : aNormal;
     vUV = aUV;
-    vColour = iColour;
-    vEmission = iEmission;
+    vColour = vec4(toLinear(iColour.rgb), iColour.a);
+    vEmission = vec4(toLinear(iEmission.rgb), iEmission.w);
     vGlow = iGlow;
+    vGlowLinear = toLinear(iGlow.rgb);
+    vFogLinear = toLinear(uFogColour);
     vReceive = iFlags.x;
     // The instance's centre and mean scale, for the halo's fall-off.
     vHalo = vec4(iModel[3].xyz, (length(iModel[0].xyz) + length(iModel[1].xyz) + length(iModel[2].xyz)) / 3.0);
@@ -47,9 +55,11 @@ inline constexpr const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
-in vec4 vColour;
-in vec4 vEmission;
-in vec4 vGlow;
+flat in vec4 vColour;  // linear
+flat in vec4 vEmission;  // linear
+flat in vec4 vGlow;  // as it looks on screen
+flat in vec3 vGlowLinear;
+flat in vec3 vFogLinear;
 flat in float vReceive;
 flat in vec4 vHalo;
 uniform sampler2D uBaseMap;
@@ -61,13 +71,13 @@ uniform mat4 uLightViewProj;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform float uShadowSoftness;
+uniform int uShadowKernel;  // 4: taps across the soft edge
 uniform float uNormalOffset;
 uniform vec3 uLightDir;
 uniform vec3 uLightColour;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCameraPos;
-uniform vec3 uFogColour;
 uniform vec2 uFog;
 uniform float uTime;
 uniform int uEdges;
@@ -96,9 +106,12 @@ float shadowAt(vec3 world, vec3 n, float ndl) {
     float corners = texture(uShadowMap, vec3(s.xy + vec2(-r, -r), ref)) + texture(uShadowMap, vec3(s.xy + vec2(r, -r), ref)) +
                     texture(uShadowMap, vec3(s.xy + vec2(-r, r), ref)) + texture(uShadowMap, vec3(s.xy + vec2(r, r), ref));
     if (corners < 0.001 || corners > 3.999) return corners * 0.25;
+    // The bound comes as a uniform so that the loop stays a loop: unrolled, a software renderer
+    // runs all sixteen taps for every pixel, these corners' verdict or not, while a loop is left
+    // as soon as no pixel it shades together needs it.
     float sum = 0.0;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
+    for (int y = 0; y < uShadowKernel; ++y)
+        for (int x = 0; x < uShadowKernel; ++x) {
             vec2 o = (vec2(float(x), float(y)) - 1.5) * (r / 1.5);
             sum += texture(uShadowMap, vec3(s.xy + o, ref));
         }
@@ -120,7 +133,7 @@ void main() {
         return;
     }
     vec4 tex = texture(uBaseMap, vUV);
-    vec3 albedo = toLinear(tex.rgb) * toLinear(vColour.rgb);
+    vec3 albedo = toLinear(tex.rgb) * vColour.rgb;
     float alpha = tex.a * vColour.a;
     if (uHasIcon != 0) {
         vec4 icon = texture(uIcon, vUV);
@@ -150,11 +163,11 @@ void main() {
     float shininess = exp2(smoothness * 8.0 + 2.0);
     float highlight = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.45 * step(0.0, ndl);
     vec3 colour = albedo * (ambient + uLightColour * diffuse * lit) + uLightColour * highlight * lit;
-    colour += toLinear(vEmission.rgb);
+    colour += vEmission.rgb;
     if (vGlow.w > 0.0) {
         // Bold enough to pick out a single block across the play area: the face takes on the glow
         // colour, and a pulsing band along the face borders and the silhouette burns in it.
-        vec3 glow = toLinear(vGlow.rgb);
+        vec3 glow = vGlowLinear;
         float strength = clamp(vGlow.w, 0.0, 2.0);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
         float pulse = 0.6 + 0.4 * sin(uTime * 5.0);
@@ -166,7 +179,7 @@ void main() {
         colour += glow * 0.15 * strength * pulse;
     }
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPos - vWorld));
-    colour = mix(colour, toLinear(uFogColour), fog);
+    colour = mix(colour, vFogLinear, fog);
     fragColour = vec4(pow(shoulder(colour), vec3(1.0 / 2.2)), alpha);
 }
 )";
