@@ -22,13 +22,13 @@ uniform vec3 uFogColour;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
-// What is the same all over an instance is turned into linear light here, once a vertex rather
-// than once a sample: on a software renderer the powers were a good part of the frame.
+// What is the same over an instance goes as it is, and what the lighting needs of it in linear
+// light is worked out here, once a vertex, rather than for every pixel the instance covers.
 flat out vec4 vColour;
 flat out vec4 vEmission;
 flat out vec4 vGlow;
-flat out vec3 vGlowLinear;
-flat out vec3 vFogLinear;
+flat out float vShininess;
+flat out vec3 vFogColour;
 flat out float vReceive;
 flat out vec4 vHalo;
 vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
@@ -40,10 +40,10 @@ void main() {
     vNormal = abs(determinant(m)) > 1e-12 ? transpose(inverse(m)) * aNormal : aNormal;
     vUV = aUV;
     vColour = vec4(toLinear(iColour.rgb), iColour.a);
-    vEmission = vec4(toLinear(iEmission.rgb), iEmission.w);
+    vEmission = vec4(toLinear(iEmission.rgb), clamp(iEmission.w, 0.0, 1.0));
     vGlow = iGlow;
-    vGlowLinear = toLinear(iGlow.rgb);
-    vFogLinear = toLinear(uFogColour);
+    vShininess = exp2(vEmission.w * 8.0 + 2.0);
+    vFogColour = toLinear(uFogColour);
     vReceive = iFlags.x;
     // The instance's centre and mean scale, for the halo's fall-off.
     vHalo = vec4(iModel[3].xyz, (length(iModel[0].xyz) + length(iModel[1].xyz) + length(iModel[2].xyz)) / 3.0);
@@ -55,11 +55,11 @@ inline constexpr const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
-flat in vec4 vColour;  // linear
-flat in vec4 vEmission;  // linear
-flat in vec4 vGlow;  // as it looks on screen
-flat in vec3 vGlowLinear;
-flat in vec3 vFogLinear;
+flat in vec4 vColour;    // linear light
+flat in vec4 vEmission;  // linear light; smoothness in w
+flat in vec4 vGlow;
+flat in float vShininess;
+flat in vec3 vFogColour;  // linear light
 flat in float vReceive;
 flat in vec4 vHalo;
 uniform sampler2D uBaseMap;
@@ -158,16 +158,15 @@ void main() {
         lit = mix(1.0 - uShadowStrength, 1.0, sh);
     }
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    float smoothness = clamp(vEmission.w, 0.0, 1.0);
+    float smoothness = vEmission.w;
     vec3 h = normalize(uLightDir + v);
-    float shininess = exp2(smoothness * 8.0 + 2.0);
-    float highlight = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.45 * step(0.0, ndl);
+    float highlight = pow(max(dot(n, h), 0.0), vShininess) * smoothness * 0.45 * step(0.0, ndl);
     vec3 colour = albedo * (ambient + uLightColour * diffuse * lit) + uLightColour * highlight * lit;
     colour += vEmission.rgb;
     if (vGlow.w > 0.0) {
         // Bold enough to pick out a single block across the play area: the face takes on the glow
         // colour, and a pulsing band along the face borders and the silhouette burns in it.
-        vec3 glow = vGlowLinear;
+        vec3 glow = toLinear(vGlow.rgb);
         float strength = clamp(vGlow.w, 0.0, 2.0);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
         float pulse = 0.6 + 0.4 * sin(uTime * 5.0);
@@ -179,7 +178,7 @@ void main() {
         colour += glow * 0.15 * strength * pulse;
     }
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPos - vWorld));
-    colour = mix(colour, vFogLinear, fog);
+    colour = mix(colour, vFogColour, fog);
     fragColour = vec4(pow(shoulder(colour), vec3(1.0 / 2.2)), alpha);
 }
 )";
