@@ -14,6 +14,7 @@
 #include "game/Module.h"
 #include "game/bot/Autoplay.h"
 #include "game/presentation/GameLook.h"
+#include "game/stage/PlaybackSkip.h"
 #include "tools/validator/TemplateRun.h"
 #include "tools/validator/Validator.h"
 
@@ -36,23 +37,27 @@ std::filesystem::path assetRoot(const engine::app::Options& options) {
 // show.
 void installAutomation(engine::app::App& app) {
     using namespace engine;
-    World& world = app.world();
-    app.console().setClicker([&world](const std::string& name, std::string& error) -> std::optional<Vec2> {
-        GameObject* o = ui::findAnyObject(world, name);
+    // The world is asked for at each use: a kept run played back has its own.
+    app.console().setClicker([&app](const std::string& name, std::string& error) -> std::optional<Vec2> {
+        GameObject* o = ui::findAnyObject(app.world(), name);
         if (!o) {
             error = "no object named '" + name + "'";
             return std::nullopt;
         }
+        // The SKIP over a playback is no interface button (the played-back run's taps must not
+        // find it): a finger presses it at its centre.
+        if (o->getComponent<game::PlaybackSkip>())
+            if (auto centre = ui::screenCentre(*o)) return centre;
         return ui::fingerPoint(*o, error);
     });
     app.console().setProjector(render::Camera::worldToScreenPointOnMain);
-    app.console().setLocator([&world](const std::string& name) -> std::optional<Vec2> {
-        GameObject* o = ui::findAnyObject(world, name);
+    app.console().setLocator([&app](const std::string& name) -> std::optional<Vec2> {
+        GameObject* o = ui::findAnyObject(app.world(), name);
         return o ? ui::screenCentre(*o) : std::nullopt;
     });
     app.console().addDumpResolver(
-        "visible", [&world](const std::string& name, std::string& error) -> std::optional<nlohmann::json> {
-            GameObject* o = ui::findAnyObject(world, name);
+        "visible", [&app](const std::string& name, std::string& error) -> std::optional<nlohmann::json> {
+            GameObject* o = ui::findAnyObject(app.world(), name);
             if (!o) {
                 error = "no object named '" + name + "'";
                 return std::nullopt;

@@ -11,6 +11,7 @@
 #include "game/abilities/AbilityBlast.h"
 #include "game/abilities/AbilityHolder.h"
 #include "game/abilities/AbilityManager.h"
+#include "game/bot/AutoplayConsole.h"
 #include "game/cannon/AbilityBadge.h"
 #include "game/cannon/CannonController.h"
 #include "game/cannon/CannonSelect.h"
@@ -45,13 +46,17 @@
 #include "game/services/SocialManager.h"
 #include "game/services/gameAds.h"
 #include "game/shared/NoOfBalls.h"
+#include "game/stage/BestRuns.h"
 #include "game/stage/BossBanner.h"
 #include "game/stage/ButtonCanvas.h"
 #include "game/stage/LevelMap.h"
+#include "game/stage/PlaybackAside.h"
+#include "game/stage/PlaybackSkip.h"
 #include "game/stage/RisingLabel.h"
 #include "game/stage/RunDigest.h"
 #include "game/stage/ScorePopups.h"
 #include "game/stage/SubLevelCue.h"
+#include "game/stage/WatchAgain.h"
 
 namespace game {
 
@@ -101,6 +106,11 @@ void registerModule() {
     gameAds::staticType();
     registerServicesStartup();
     registerRunDigest();
+    bestRuns::registerBestRuns();
+    PlaybackSkip::staticType();
+    registerPlaybackAside();
+    watchAgain::registerWatchAgain();
+    bot::registerAutoplayConsole();
 }
 
 void registerWithItsModules() {

@@ -10,6 +10,7 @@
 #include "engine/app/Console.h"
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunTape.h"
+#include "engine/app/SessionAside.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
@@ -22,6 +23,8 @@ namespace engine::app {
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+    if (aside_) endPlayback();
+    pending_.reset();
     if (tape_ && tape_->recording()) {
         std::string error;
         if (!tape_->stopRecording(error)) log::error("{}", error);
@@ -152,6 +155,10 @@ int App::start(const std::string& defaultScene) {
 }
 
 void App::step() {
+    if (aside_) {
+        stepPlayback();
+        return;
+    }
     if (!platform_->pumpEvents(input(), *world_)) quit_ = true;
     tape_->beforeFrame();
     input().beginFrame();
@@ -176,6 +183,7 @@ void App::step() {
     if (framesRun_ == 0) log::info("first frame shown {:.1f} ms after start", msSinceProcessStart());
     ++framesRun_;
     if (tape_->replaying() && tape_->replayFinished()) quit_ = true;
+    if (pending_) beginPlayback();
 }
 
 void App::runFrames(long n) {

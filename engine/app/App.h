@@ -23,6 +23,14 @@ namespace engine::app {
 
 class Console;
 class RunTape;
+struct Recording;
+
+// How a recording is played back beside the session.
+struct PlaybackOptions {
+    uint32_t fromFrame = 0;  // the frames before it run at once, unseen (what led up to the part watched)
+    int speed = 2;           // recorded frames per frame shown
+    std::filesystem::path scratch;  // the folder its copy of the stores lives in, emptied before and after
+};
 
 class App {
   public:
@@ -70,7 +78,30 @@ class App {
     // Called once per frame after the world's frame and before rendering (bots, benchmarks).
     void addFrameHook(std::function<void()> hook) { frameHooks_.push_back(std::move(hook)); }
 
+    // ---- A recording played back beside the session (a kept run watched again)
+    // The session's world, stores, tape and random source are set aside as they are, and the
+    // recording plays in a world of its own on a copy of its stores: world(), stores() and tape()
+    // are the playback's until it ends. Nothing the playback does reaches the session; the session's
+    // frames and frame hooks stand still meanwhile. It starts after the frame it is asked in (a
+    // button's press comes in the middle of one). False with `error` when it cannot start.
+    bool startPlayback(Recording rec, const PlaybackOptions& options, std::string& error);
+    // Ends it after the frame it is asked in (skipped); it also ends by itself after its last frame.
+    // The session comes back exactly as it was left.
+    void stopPlayback() { stopAsked_ = true; }
+    // Asked for or running.
+    bool playingBack() const { return aside_ != nullptr || pending_ != nullptr; }
+    // The frame of the recording the playback is on.
+    uint32_t playbackFrame() const;
+    // Called as a playback starts (the session set aside, before the recording's scene loads) and
+    // as it ends (before the session comes back): layers above keep and reset their class-wide state.
+    static void addPlaybackListener(std::function<void(App&, bool starting)> listener);
+
   private:
+    struct Aside;
+    void beginPlayback();
+    void stepPlayback();
+    void endPlayback();
+
     Options options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<storage::Stores> stores_;
@@ -84,6 +115,9 @@ class App {
     int exitCode_ = 0;
     long framesRun_ = 0;
     double lastClock_ = 0.0;
+    std::unique_ptr<Aside> aside_;    // the session, while a playback runs
+    std::unique_ptr<Aside> pending_;  // a playback asked for, with its recording
+    bool stopAsked_ = false;
 };
 
 }  // namespace engine::app

@@ -408,6 +408,11 @@ bool Console::recordCommand(const Args& args, std::string& error) {
 
 bool Console::stopCommand(const Args& args, std::string& error) {
     if (!want(args, 0, "stop", error)) return false;
+    // A recording kept in memory is the game's, not the script's to end.
+    if (!app_.tape().recordingToFile()) {
+        error = "nothing is being recorded";
+        return false;
+    }
     return app_.tape().stopRecording(error);
 }
 

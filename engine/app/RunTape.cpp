@@ -66,7 +66,7 @@ void RunTape::addModeListener(std::function<void(RunTape&, App&)> listener) {
 }
 
 uint32_t RunTape::frame() const {
-    return uint32_t(app_.framesRun());
+    return aside_ ? asideFrame_ : uint32_t(app_.framesRun());
 }
 
 void RunTape::modeChanged() {
@@ -76,7 +76,10 @@ void RunTape::modeChanged() {
         app_.world().setFocusFilter({});
     } else {
         in.setFilter([this](const input::Input::Event& e) {
-            if (replaying()) return injecting_;
+            if (replaying()) {
+                if (!injecting_ && heldBack_) heldBack_(e);
+                return injecting_;
+            }
             RecordedEvent r;
             r.frame = frame();
             r.kind = kindOf(e.kind);
@@ -151,7 +154,15 @@ void RunTape::noteStart(storage::Stores& stores) {
 }
 
 bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error) {
-    if (active()) {
+    // A recording kept in memory from the first frame (the game keeps its best runs from it) is the
+    // run from its start: one asked for before the first frame takes it over.
+    if (recording() && file_.empty() && frame() == 0) {
+        file_ = file;
+        checking_ = true;  // whoever asks for the recording may need to see where a replay parts
+        if (!file.empty()) log::info("recording the run to {}", file.string());
+        return true;
+    }
+    if (active() && !(recording() && file_.empty())) {
         error = replaying() ? "a replay records nothing" : "the run is already being recorded";
         return false;
     }
@@ -177,6 +188,7 @@ bool RunTape::startRecording(const std::filesystem::path& file, uint64_t seed, s
         rec_.events.push_back({0, RecordedEvent::Command, 0.f, 0.f, 0, line});
     screen_ = app_.input().screenSize();
     file_ = file;
+    checking_ = true;
     carryMs_ = 0.0;
     mode_ = Mode::Recording;
     modeChanged();
@@ -356,7 +368,8 @@ float RunTape::frameTime(float liveDt) {
 void RunTape::afterFrame() {
     if (!active()) return;
     const uint32_t done = frame() + 1;  // the frame that just ran, counted from 1
-    if (done % Recording::kCheckEvery == 0) {
+    if (aside_) asideFrame_ = done;
+    if (done % Recording::kCheckEvery == 0 && (replaying() || checking_)) {
         const size_t index = done / Recording::kCheckEvery - 1;
         if (recording()) {
             rec_.checks.push_back(digest().check());
@@ -395,6 +408,12 @@ bool RunTape::finishReplay() {
     mode_ = Mode::Off;
     modeChanged();
     return same;
+}
+
+void RunTape::stopReplay() {
+    if (!replaying()) return;
+    mode_ = Mode::Off;
+    modeChanged();
 }
 
 StateDigest RunTape::digest() const {

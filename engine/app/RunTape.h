@@ -20,6 +20,7 @@
 #include "engine/app/Recording.h"
 #include "engine/app/StateDigest.h"
 #include "engine/core/Math.h"
+#include "engine/input/Input.h"
 
 namespace engine::storage {
 class Stores;
@@ -33,7 +34,9 @@ class RunTape {
   public:
     enum class Mode { Off, Recording, Replaying };
 
-    explicit RunTape(App& app) : app_(app) {}
+    // A tape `aside` plays a recording beside the session (a kept run watched again): it counts
+    // its own frames, which the app steps apart from the session's.
+    explicit RunTape(App& app, bool aside = false) : app_(app), aside_(aside) {}
     RunTape(const RunTape&) = delete;
     RunTape& operator=(const RunTape&) = delete;
 
@@ -48,12 +51,19 @@ class RunTape {
     void noteStart(storage::Stores& stores);
     // Starts recording now, from the stores noted at start; it must come before the first frame (a
     // replay can only start where its run started). `file` may be empty (kept in
-    // memory, for the game to keep or drop). False with `error` when it cannot.
+    // memory, for the game to keep or drop); a recording kept in memory is taken over, file and all,
+    // by one started before the first frame. False with `error` when it cannot.
     bool startRecording(const std::filesystem::path& file, uint64_t seed, std::string& error);
     // Ends the recording: the digest of the state now goes in, and the file is written when one was
     // named (and then prints the digest). False with `error` when the file cannot be written.
     bool stopRecording(std::string& error);
     const Recording& recorded() const { return rec_; }
+    // Recording to a file (the console's and --record's), not only in memory.
+    bool recordingToFile() const { return recording() && !file_.empty(); }
+    // A recording the game keeps in memory for itself (its best runs) may keep inputs only: the
+    // state checks are what a replay needs to say where it parted, and each costs a digest of the
+    // whole state. A recording asked for again (taken over) keeps them.
+    void keepInputsOnly() { checking_ = false; }
     const std::filesystem::path& file() const { return file_; }
 
     // Starts replaying `rec` (read by the app before it opened anything).
@@ -63,6 +73,8 @@ class RunTape {
     bool parted() const { return parted_; }
     // Compares the state with the recorded digest, prints both; false when they differ.
     bool finishReplay();
+    // Ends a replay before its end (a playback skipped), saying nothing.
+    void stopReplay();
 
     // ---- The app's seams
     void beforeFrame();
@@ -84,11 +96,18 @@ class RunTape {
                                   std::function<void(App&, const std::string&)> handler);
     // Says where a replay parted (a layer that found the recording cannot be followed); stops it.
     void part(const std::string& what);
+    // Sees the live input a replay holds back (a playback's own controls still answer the finger).
+    void setHeldBackInput(std::function<void(const input::Input::Event&)> seen) {
+        heldBack_ = std::move(seen);
+    }
+    // Puts this tape's input and focus filters and its listeners back, after another tape had them.
+    void reattach() { modeChanged(); }
 
     // Parts of the state that the digest takes in, besides the stores (the game adds its objects).
     void addDigestSource(std::function<void(StateDigest&)> source) {
         digestSources_.push_back(std::move(source));
     }
+    const std::vector<std::function<void(StateDigest&)>>& digestSources() const { return digestSources_; }
     StateDigest digest() const;
     // Called when a recording or replay starts and when it stops: layers put their sources of
     // outside readings on the tape (and take them off).
@@ -107,7 +126,11 @@ class RunTape {
     void reportParting(const std::string& what);
 
     App& app_;
+    const bool aside_;
+    uint32_t asideFrame_ = 0;
     Mode mode_ = Mode::Off;
+    bool checking_ = true;  // state checks every kCheckEvery frames
+    std::function<void(const input::Input::Event&)> heldBack_;
     Recording rec_;
     std::filesystem::path file_;
     std::vector<std::function<void(StateDigest&)>> digestSources_;

@@ -1,6 +1,7 @@
 #include "engine/core/Random.h"
 
 #include <random>
+#include <sstream>
 
 namespace engine::random {
 namespace {
@@ -31,6 +32,18 @@ int range(int minInclusive, int maxExclusive) {
 float value() {
     constexpr uint32_t kMax = (1u << 24) - 1u;
     return float(uint32_t(next() >> 40) & kMax) / float(kMax);
+}
+
+std::string state() {
+    std::ostringstream out;
+    out << engine();
+    return out.str();
+}
+
+void restoreState(const std::string& saved) {
+    std::istringstream in(saved);
+    std::mt19937_64 e;
+    if (in >> e) engine() = e;
 }
 
 float range(float min, float max) {

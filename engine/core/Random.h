@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine::random {
 
@@ -13,5 +14,10 @@ int range(int minInclusive, int maxExclusive);
 float range(float min, float max);
 // Uniform real in [0, 1].
 float value();
+
+// The source's whole state, and putting it back: a run played back beside the session draws from
+// the same source, and the session must go on drawing what it would have drawn.
+std::string state();
+void restoreState(const std::string& saved);
 
 }  // namespace engine::random

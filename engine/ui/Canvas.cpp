@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/Graphic.h"
@@ -169,8 +170,10 @@ void Canvas::draw(render::DrawList2D& list, Vec2 screen) const {
 void Canvas::registerOverlay() {
     unregisterOverlay();
     registeredOrder_ = sortOrder;
+    // Only the current world's interface is drawn: a world set aside (the session while a kept
+    // run plays back in its own) keeps its canvases, and they stay unseen.
     overlayId_ = render::addOverlay(sortOrder, [this](render::DrawList2D& list, Vec2 screen) {
-        if (isActiveAndEnabled()) draw(list, screen);
+        if (isActiveAndEnabled() && &world() == World::currentOrNull()) draw(list, screen);
     });
 }
 

@@ -20,8 +20,10 @@
 #include "game/shared/LocalizationHelper.h"
 #include "game/shared/NoOfBalls.h"
 #include "game/shared/StoredKeys.h"
+#include "game/stage/BestRuns.h"
 #include "game/stage/BestStars.h"
 #include "game/stage/Stars.h"
+#include "game/stage/WatchAgain.h"
 #include "platform/camera/CameraShake.h"
 #include "platform/localization/Localization.h"
 #include "platform/rating/RatePrompt.h"
@@ -94,6 +96,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.field("starUnlit", &ButtonCanvas::starUnlit);
     t.field("winScoreText", &ButtonCanvas::winScoreText);
     t.field("winBallsText", &ButtonCanvas::winBallsText);
+    t.field("watchAgainButton", &ButtonCanvas::watchAgainButton);
     t.field("adMessageText", &ButtonCanvas::adMessageText);
     t.field("messageTime", &ButtonCanvas::messageTime);
     t.field("scoreText", &ButtonCanvas::scoreText);
@@ -149,6 +152,7 @@ TUMBRELIX_DESCRIBE(ButtonCanvas) {
     t.method("Play", &ButtonCanvas::Play);
     t.method("Initialize", &ButtonCanvas::Initialize);
     t.method("NextLevel", &ButtonCanvas::NextLevel);
+    t.method("WatchAgain", &ButtonCanvas::WatchAgain);
     t.method("Restart", &ButtonCanvas::Restart);
     t.method("Retry", &ButtonCanvas::Retry);
     t.method("PlayLevel", &ButtonCanvas::PlayLevel);
@@ -229,7 +233,10 @@ int ButtonCanvas::templateBalls() const {
 
 void ButtonCanvas::Initialize() {
     subLevelStartScore_ = score;
-    if (currentsubLevel == 1) levelStartScore_ = score;
+    if (currentsubLevel == 1) {
+        levelStartScore_ = score;
+        bestRuns::levelBegan();
+    }
     // Building a sub-level again (the pause menu's restart) drops the stars it had earned.
     subLevelStars_.resize(size_t(std::clamp(int(currentsubLevel) - 1, 0, 5)));
     if (currentPrefab) world().destroy(*currentPrefab);
@@ -305,6 +312,12 @@ void ButtonCanvas::update() {
     TextUpdate();
     SubLevelsUpdate();
     BossBannerUpdate();
+    // The won run is kept at the end of the win's frame: the button comes up once it is there.
+    if (watchAgainButton) {
+        const bool show = currentsubLevel > 5 && bestRuns::watchable(currentLevel);
+        if (watchAgainButton->gameObject().activeSelf() != show)
+            watchAgainButton->gameObject().setActive(show);
+    }
 }
 
 void ButtonCanvas::CheckWin() {
@@ -326,6 +339,7 @@ void ButtonCanvas::CheckWin() {
     // A cleared sub-level's points are won: going back now goes back to here.
     subLevelStartScore_ = score;
     if (currentsubLevel > 5) {
+        const int points = score - levelStartScore_;
         levelStartScore_ = score;
         player->start_ = false;
         // The level counts as won now, not when NEXT LEVEL is pressed: an app closed on the won
@@ -338,6 +352,7 @@ void ButtonCanvas::CheckWin() {
         bestStars::keepIfBetter(won, currentLevel, levelStars_);
         stores().secure().commit(won);
         stores().keepLastGoodCopySoon();
+        bestRuns::levelWon(currentLevel, levelStars_, points);
         ShowWinCard();
     } else {
         invoke("Initialize", winWait);
@@ -428,6 +443,10 @@ void ButtonCanvas::NextLevel() {
     if (winPanel) winPanel->hide();
     LevelUp();
     Initialize();
+}
+
+void ButtonCanvas::WatchAgain() {
+    if (currentsubLevel > 5 && bestRuns::watchable(currentLevel)) watchAgain::ask(currentLevel);
 }
 
 void ButtonCanvas::Restart() {

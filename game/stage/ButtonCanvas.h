@@ -74,6 +74,8 @@ class ButtonCanvas : public engine::Component, public StageState, public StageCo
     std::vector<engine::Ref<engine::ui::Image>> winStars;
     engine::Vec4 starLit{1.f, 1.f, 1.f, 1.f}, starUnlit{0.25f, 0.28f, 0.36f, 0.35f};
     engine::Ref<engine::ui::Text> winScoreText, winBallsText;
+    // Watches the level's best run again; shown while the level has one kept.
+    engine::Ref<engine::ui::Button> watchAgainButton;
     // Why a continue video came to nothing, shown for messageTime seconds before going back.
     engine::Ref<engine::ui::Text> adMessageText;
     float messageTime = 2.f;
@@ -97,6 +99,8 @@ class ButtonCanvas : public engine::Component, public StageState, public StageCo
     void Play();
     void Initialize();
     void NextLevel();
+    // The level-won card's WATCH AGAIN: the level's best run played back, then the card again.
+    void WatchAgain();
     void Restart();
     // RETRY on the loss card: the same level again from its first sub-level, straight into play.
     void Retry();

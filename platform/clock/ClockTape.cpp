@@ -88,7 +88,7 @@ bool ClockTape::decode(const std::string& bytes, Base& b) {
 
 Clock::Reading ClockTape::read(const Clock::Reading& live) {
     const int64_t now = runUs();
-    const long frame = app_.framesRun();
+    const long frame = long(tape_.frame());
     // A frame's readings all come from one moment; only its first may take a new base.
     if (based_ && frame == checkedFrame_) return at(now);
     checkedFrame_ = frame;

@@ -1,6 +1,7 @@
 #include "platform/pause/PauseManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct State {
 
 State& state() {
     static State s;
+    return s;
+}
+
+std::optional<State>& aside() {
+    static std::optional<State> s;
     return s;
 }
 
@@ -96,6 +102,22 @@ void PauseManager::setFocused(bool focused) {
 
 void PauseManager::reset() {
     state() = State{};
+    apply();
+}
+
+void PauseManager::keepAside() {
+    aside() = state();
+    State fresh;
+    // Numbers go on from the session's: a playback's listener that leaves late takes off none of its.
+    fresh.nextId = state().nextId;
+    state() = fresh;
+    apply();
+}
+
+void PauseManager::bringBack() {
+    if (!aside()) return;
+    state() = std::move(*aside());
+    aside().reset();
     apply();
 }
 

@@ -45,6 +45,10 @@ class PauseManager {
     static void apply(engine::World& world);
     // Playing, focused, nobody listening: as a fresh process (tests).
     static void reset();
+    // A run played back beside the session pauses on its own: the session's status and listeners
+    // are kept aside meanwhile (as after reset()) and come back as they were.
+    static void keepAside();
+    static void bringBack();
 };
 
 }  // namespace platform

@@ -27,6 +27,8 @@ class RatePrompt : public engine::Component {
     float daysBeforePrompt = 1.f;
 
     static RatePrompt* instance();
+    // Puts back the instance of a world set aside (a run played back beside the session had its own).
+    static void setInstance(RatePrompt* prompt) { instance_ = prompt; }
     // Seconds since the epoch; tests replace it.
     static std::function<int64_t()> clock;
 

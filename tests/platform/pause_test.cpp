@@ -111,3 +111,31 @@ TEST_F(Pause, TheBackgroundHoldsEveryVoiceAndGivesBackOnlyWhatThePauseAllows) {
     EXPECT_FALSE(audio.isHeld(music.voice()));
     EXPECT_TRUE(audio.isHeld(sfx.voice()));
 }
+
+// A run played back beside the session pauses on its own: the session's listeners hear none of
+// it, its status comes back, and a playback's listener leaving late takes no session listener off.
+TEST_F(Pause, SetAsideTheSessionHearsNothingOfAPlaybacksPauseAndComesBackAsItWas) {
+    PauseManager::setPaused(true);
+    int sessionHeard = 0;
+    const int session = PauseManager::subscribe([&](bool) { ++sessionHeard; });
+
+    PauseManager::keepAside();
+    EXPECT_FALSE(PauseManager::isPaused());
+    EXPECT_EQ(world.time().timeScale, 1.f);
+    int playbackHeard = 0;
+    const int playback = PauseManager::subscribe([&](bool) { ++playbackHeard; });
+    EXPECT_NE(playback, session);
+    PauseManager::setPaused(true);
+    PauseManager::setPaused(false);
+    EXPECT_EQ(playbackHeard, 2);
+    EXPECT_EQ(sessionHeard, 0);
+
+    PauseManager::bringBack();
+    EXPECT_TRUE(PauseManager::isPaused());
+    EXPECT_EQ(world.time().timeScale, 0.f);
+    PauseManager::unsubscribe(playback);
+    EXPECT_EQ(PauseManager::listenerCount(), 1u);
+    PauseManager::setPaused(false);
+    EXPECT_EQ(sessionHeard, 1);
+    EXPECT_EQ(playbackHeard, 2);
+}

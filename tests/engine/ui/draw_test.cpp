@@ -217,3 +217,25 @@ TEST(BestFitCache, ShrinksAgainWhenTheTextOrTheBoxChanges) {
     t.layout({150, 100});
     EXPECT_FLOAT_EQ(t.shownFontSize(), 60);
 }
+
+// A world set aside while another runs (the session while a kept run plays back) keeps its
+// canvases enabled; only the current world's interface is drawn, and the older one's comes back
+// when the newer goes.
+TEST(Drawing, OnlyTheCurrentWorldsInterfaceIsDrawn) {
+    UiScene session;
+    session.box("SessionBox", nullptr, {0, 0}, {100, 100});
+    render::DrawList2D list;
+    {
+        UiScene playback;
+        playback.box("PlaybackBox", nullptr, {0, 0}, {40, 40});
+        render::drawOverlays(list, {1080, 1920});
+        auto q = quads(list);
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_TRUE(near(q[0].max() - q[0].min(), {40, 40}));
+    }
+    list.clear();
+    render::drawOverlays(list, {1080, 1920});
+    auto q = quads(list);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_TRUE(near(q[0].max() - q[0].min(), {100, 100}));
+}
