@@ -71,6 +71,7 @@ uniform mat4 uLightViewProj;
 uniform float uShadowStrength;
 uniform float uShadowTexel;
 uniform float uShadowSoftness;
+uniform int uShadowKernel;  // 4: taps across the soft edge
 uniform float uNormalOffset;
 uniform vec3 uLightDir;
 uniform vec3 uLightColour;
@@ -105,9 +106,12 @@ float shadowAt(vec3 world, vec3 n, float ndl) {
     float corners = texture(uShadowMap, vec3(s.xy + vec2(-r, -r), ref)) + texture(uShadowMap, vec3(s.xy + vec2(r, -r), ref)) +
                     texture(uShadowMap, vec3(s.xy + vec2(-r, r), ref)) + texture(uShadowMap, vec3(s.xy + vec2(r, r), ref));
     if (corners < 0.001 || corners > 3.999) return corners * 0.25;
+    // The bound comes as a uniform so that the loop stays a loop: unrolled, a software renderer
+    // runs all sixteen taps for every pixel, these corners' verdict or not, while a loop is left
+    // as soon as no pixel it shades together needs it.
     float sum = 0.0;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
+    for (int y = 0; y < uShadowKernel; ++y)
+        for (int x = 0; x < uShadowKernel; ++x) {
             vec2 o = (vec2(float(x), float(y)) - 1.5) * (r / 1.5);
             sum += texture(uShadowMap, vec3(s.xy + o, ref));
         }

@@ -77,6 +77,7 @@ void CameraPass::drawOpaque(const Frame& frame, const Camera& cam, const Mat4& v
     program_.set("uShadowStrength", sun.shadowStrength);
     program_.set("uShadowTexel", shadows_.texel());
     program_.set("uShadowSoftness", sun.softness);
+    program_.set("uShadowKernel", 4);
     program_.set("uNormalOffset", shadows_.normalOffset());
     program_.set("uLightDir", -sun.direction);
     program_.set("uLightColour", toLinear(sun.colour) * sun.intensity);

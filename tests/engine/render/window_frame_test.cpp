@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "RenderTest.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/gl/Api.h"
@@ -111,6 +113,52 @@ TEST_P(WindowFrame, TheWindowShowsTheResolvedFrame) {
     ASSERT_TRUE(renderer->readPixels(next, error)) << error;
     EXPECT_EQ(bytesTheWindowShowsOtherwise(next), 0);
     EXPECT_TRUE(next.rgba != frame.rgba) << "the frame before was read again";
+}
+
+// A block's shadow on a floor seen from above: dark under it, lit away from it, and between the
+// two a soft edge.
+TEST_P(WindowFrame, AShadowHasASoftEdge) {
+    box_->setActive(false);
+    auto& eye = *world_.find("Main Camera");
+    eye.transform().setPosition({0.f, 8.f, 0.f});
+    eye.transform().setEulerAngles({-90.f, 0.f, 0.f});
+    auto& sun = world_.createObject("Sun");
+    sun.transform().setEulerAngles({-40.f, 0.f, 0.f});
+    auto& light = sun.addComponent<Light>();
+    light.shadowSoftness = 3.f;
+    light.shadowStrength = 1.f;
+    light.ambientIntensity = 0.f;
+    auto white = std::make_shared<Material>("WindowFrameWhite");
+    white->setColour({1.f, 1.f, 1.f, 1.f});
+    white->setSmoothness(0.f);
+    rendertest::addRenderer(world_, "box", white).gameObject().transform().setLocalScale({20.f, 0.2f, 20.f});
+    rendertest::addRenderer(world_, "box", white, {0.f, 1.5f, 0.f});
+
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    settings.shadowMapSize = 512;
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+    Image frame;
+    ASSERT_TRUE(renderer->readPixels(frame, error)) << error;
+
+    // Down the middle column: the floor lit at the ends, the shadow dark, and shades between the
+    // two over a few pixels, where a filter that lost its inner taps jumps from lit to dark.
+    float lit = 0.f, dark = 1.f;
+    for (int y = 0; y < kHeight; ++y) {
+        lit = std::max(lit, frame.at(kWidth / 2, y).g);
+        dark = std::min(dark, frame.at(kWidth / 2, y).g);
+    }
+    EXPECT_GT(lit, 0.5f);
+    EXPECT_LT(dark, 0.1f);
+    int between = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const float g = frame.at(kWidth / 2, y).g;
+        if (g > dark + 0.1f * (lit - dark) && g < dark + 0.75f * (lit - dark)) ++between;
+    }
+    EXPECT_GE(between, 3) << "a hard edge between the lit floor and the shadow";
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, WindowFrame, ::testing::Values(4, 0),
