@@ -160,6 +160,13 @@ TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenA
     for (int i = 0; i < players; ++i) signedUp.push_back(signUp(std::to_string(i) + "P"));
     RawConnection monitor(redis_.port());
     ASSERT_TRUE(monitor.send("MONITOR\r\n"));
+    // Redis watches for the monitor only once it has taken the command: posts sent before its +OK
+    // would go unseen.
+    std::string monitored;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (monitored.size() < 3 && std::chrono::steady_clock::now() < giveUp)
+        monitored += monitor.readUntilClosed(100);
+    ASSERT_EQ(monitored.substr(0, 3), "+OK");
     std::atomic<int> refused{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < players; ++i)
@@ -170,7 +177,6 @@ TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenA
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(refused, 0);
 
-    std::string monitored;
     auto count = [&](const std::string& command) {
         std::size_t n = 0;
         for (std::size_t at = monitored.find("] \"" + command + "\""); at != std::string::npos;
@@ -180,9 +186,9 @@ TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenA
     };
     // Redis streams what it ran to the monitor on its own time: on a loaded machine the last lines
     // come in well after the last answer, so read until every post is there or a while has passed.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto readUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do monitored += monitor.readUntilClosed(300);
-    while (count("EVALSHA") < std::size_t{players * posts} && std::chrono::steady_clock::now() < giveUp);
+    while (count("EVALSHA") < std::size_t{players * posts} && std::chrono::steady_clock::now() < readUntil);
     EXPECT_EQ(count("EVALSHA"), std::size_t{players * posts});
     EXPECT_LT(count("WAIT"), count("EVALSHA")) << "posts in flight together are confirmed together";
     // Straight from the replica: every acknowledged score is there.
