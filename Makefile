@@ -85,11 +85,12 @@ web-serve: web
 	@echo "web: serving build/web/site on http://127.0.0.1:$(WEB_PORT)/"
 	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build/web/site
 
-# Plays the page in Debian's chromium, headless, as a phone (web/test/page-test.mjs); its
-# screenshots go to WEB_SHOTS.
+# Plays the page in Debian's chromium, headless, as a phone (web/test/page-test.mjs), against a
+# game-services server of the native build; its screenshots go to WEB_SHOTS.
 WEB_SHOTS ?= build/web/shots
 web-test: web
-	@node web/test/page-test.mjs build/web/site $(WEB_SHOTS)
+	@cmake --build $(WEB_NATIVE) -j$(JOBS) --target tumbrelix-services
+	@SERVICES_BIN=$(WEB_NATIVE)/services/tumbrelix-services node web/test/page-test.mjs build/web/site $(WEB_SHOTS)
 
 clean:
 	rm -rf build

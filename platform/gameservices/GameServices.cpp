@@ -20,8 +20,9 @@ GameServices::Config& sharedConfig() {
     static GameServices::Config c;
     return c;
 }
-// A browser build without threads runs the worker's jobs as they are posted: the local board's
-// reads and writes take a moment, and its client (ServicesApiBrowser.cpp) never blocks.
+// A browser build without threads starts the worker's jobs on the main thread as they are posted:
+// the local board's reads and writes take a moment, and its requests (ServicesTransportFetch.cpp)
+// never block.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kHasThreads = false;
 #else
@@ -60,9 +61,15 @@ struct GameServices::Worker {
         if (!localBoard) localBoard = std::make_unique<LocalBoard>(dataDir);
         return *localBoard;
     }
+    // A job calls `finished` once it is over: natively that is as it returns (its requests block
+    // the thread), in the browser when its last answer has come in. Jobs run one at a time in the
+    // order posted, so a board read asked after a report finds the report on the board.
+    using Finished = std::function<void()>;
+    using Job = std::function<void(const Finished&)>;
+
     std::mutex mutex;
     std::condition_variable wake, idle, ended;
-    std::deque<std::function<void()>> jobs;
+    std::deque<Job> jobs;
     std::vector<std::function<void()>> results;
     bool busy = false;
     bool stop = false;
@@ -77,7 +84,7 @@ struct GameServices::Worker {
         for (;;) {
             wake.wait(lock, [this] { return stop || !jobs.empty(); });
             if (stop) break;
-            runNext(lock);
+            runNext(lock, [] {});
             if (jobs.empty()) idle.notify_all();
         }
         lock.unlock();
@@ -86,23 +93,36 @@ struct GameServices::Worker {
         done = true;
         ended.notify_all();
     }
-    // Without threads (a browser build without them): the jobs waiting, run now on the caller's.
+    // Without threads (a browser build without them): starts the jobs waiting on the caller's,
+    // each once the one before it has finished.
     void runWaiting() {
         std::unique_lock lock(mutex);
-        while (!stop && !jobs.empty()) runNext(lock);
+        if (starting) return;  // a job that finished at once: the loop below goes on
+        starting = true;
+        while (!stop && !busy && !jobs.empty()) runNext(lock, [this] { finishedLater(); });
+        starting = false;
     }
 
   private:
     // The first job waiting, run with the lock let go.
-    void runNext(std::unique_lock<std::mutex>& lock) {
+    void runNext(std::unique_lock<std::mutex>& lock, const Finished& finished) {
         auto job = std::move(jobs.front());
         jobs.pop_front();
         busy = true;
         lock.unlock();
-        job();
+        job(finished);
         lock.lock();
-        busy = false;
+        if constexpr (kHasThreads) busy = false;
     }
+    void finishedLater() {
+        {
+            std::lock_guard lock(mutex);
+            busy = false;
+        }
+        runWaiting();
+    }
+
+    bool starting = false;  // runWaiting is starting jobs
 
     std::unique_ptr<LocalBoard> localBoard;
 };
@@ -179,7 +199,7 @@ void GameServices::initialize() {
     if constexpr (kHasThreads) thread_ = std::thread([w = worker_] { w->run(); });
 }
 
-void GameServices::post(std::function<void()> job) {
+void GameServices::post(std::function<void(const std::function<void()>&)> job) {
     {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back(std::move(job));
@@ -203,6 +223,11 @@ void GameServices::deliver() {
 
 void GameServices::drain() {
     if (!initialized_) return;
+    if constexpr (!kHasThreads) {
+        deliver();
+        sendForHeldReads();
+        return;
+    }
     // A read held back for a report is under way too: each round's answers let it go.
     bool held = false;
     do {
@@ -248,41 +273,65 @@ void GameServices::showLeaderboardUI() {
 
 // ---- Worker side -----------------------------------------------------------------------------
 
-GameServices::Signed GameServices::ensureSignedIn(ServicesApi* api, PlayerAccount& acc,
-                                                  const std::string& name) {
-    Signed s;
+void GameServices::ensureSignedIn(ServicesApi* api, const PlayerAccount& acc, const std::string& name,
+                                  SignedThen then) {
     if (!api) {
+        Signed s;
         s.problem = "no server is set up";
-        return s;
+        then(s, acc);
+        return;
     }
-    if (acc.signedUp()) {
-        auto r = api->player(acc.playerId);
+    if (!acc.signedUp()) {
+        signUp(api, Signed{}, name, then);
+        return;
+    }
+    api->player(acc.playerId, [api, acc, name, then = std::move(then)](const ServicesApi::PlayerReply& r) {
+        Signed s;
         s.reached = r.status != 0;
         if (r.ok()) {
             s.signedIn = true;
             // A rename made while the server was away goes up now.
-            if (r.name != name) api->rename(acc.playerId, acc.token, name);
-            return s;
+            if (r.name != name) {
+                api->rename(acc.playerId, acc.token, name,
+                            [s, acc, then](const ServicesApi::Reply&) { then(s, acc); });
+                return;
+            }
+            then(s, acc);
+            return;
         }
         if (r.status != 404) {
             s.problem = r.status ? "the server answered " + std::to_string(r.status) : r.error;
-            return s;
+            then(s, acc);
+            return;
         }
         // The server no longer knows this player: sign up again.
         s.forget = true;
-        acc = {};
-    }
-    auto r = api->signUp(name);
-    s.reached = s.reached || r.status != 0;
-    if (r.status == 400) r = api->signUp(freshName());  // a name the server refuses is no reason to stay out
-    if (r.status == 201) {
-        acc = {r.playerId, r.token};
-        s.account = acc;
-        s.signedIn = acc.signedUp();
-        return s;
-    }
-    s.problem = r.status ? "sign-up answered " + std::to_string(r.status) : r.error;
-    return s;
+        signUp(api, s, name, then);
+    });
+}
+
+void GameServices::signUp(ServicesApi* api, const Signed& sofar, const std::string& name,
+                          const SignedThen& then) {
+    api->signUp(name, [api, sofar, then](const ServicesApi::SignUpReply& first) {
+        Signed s = sofar;
+        s.reached = s.reached || first.status != 0;
+        auto taken = [s, then](const ServicesApi::SignUpReply& r) mutable {
+            if (r.status == 201) {
+                PlayerAccount acc{r.playerId, r.token};
+                s.account = acc;
+                s.signedIn = acc.signedUp();
+                then(s, acc);
+                return;
+            }
+            s.problem = r.status ? "sign-up answered " + std::to_string(r.status) : r.error;
+            then(s, PlayerAccount{});
+        };
+        // A name the server refuses is no reason to stay out.
+        if (first.status == 400)
+            api->signUp(freshName(), taken);
+        else
+            taken(first);
+    });
 }
 
 // ---- Main thread -----------------------------------------------------------------------------
@@ -300,20 +349,22 @@ void GameServices::startManagedInitialization() {
     signInInFlight_ = true;
     PlayerAccount acc = account::load();
     const std::string name = account::name();
-    post([this, w = worker_.get(), acc, name]() mutable {
-        Signed s = ensureSignedIn(w->api.get(), acc, name);
-        w->deliverLater([this, s] {
-            signInInFlight_ = false;
-            apply(s);
-            if (s.signedIn) {
-                engine::log::info("game services: signed in");
-                raise(Login::Succeeded);
-                sendUnposted(0);
-            } else {
-                engine::log::info("game services: not signed in ({})", s.problem);
-                if (hasServer_ && account::unposted()) nextRetryAt_ = now() + config_.retrySeconds;
-                raise(Login::Failed);
-            }
+    post([this, w = worker_.get(), acc, name](const Worker::Finished& finished) {
+        ensureSignedIn(w->api.get(), acc, name, [this, w, finished](const Signed& s, const PlayerAccount&) {
+            w->deliverLater([this, s] {
+                signInInFlight_ = false;
+                apply(s);
+                if (s.signedIn) {
+                    engine::log::info("game services: signed in");
+                    raise(Login::Succeeded);
+                    sendUnposted(0);
+                } else {
+                    engine::log::info("game services: not signed in ({})", s.problem);
+                    if (hasServer_ && account::unposted()) nextRetryAt_ = now() + config_.retrySeconds;
+                    raise(Login::Failed);
+                }
+            });
+            finished();
         });
     });
 }
@@ -358,36 +409,51 @@ void GameServices::sendPending() {
     const std::string name = account::name();
     const bool tryServer = hasServer_;
     if (tryServer) ++reportsSent_;
-    post([this, w = worker_.get(), p = std::move(p), backend, acc, name, tryServer]() mutable {
+    post([this, w = worker_.get(), p = std::move(p), backend, acc, name,
+          tryServer](const Worker::Finished& finished) {
         w->local().post(backend, kLocalPlayer, name, p.score);
-        Signed s;
-        bool posted = false, rejected = false;
-        if (tryServer) {
-            s = ensureSignedIn(w->api.get(), acc, name);
-            if (s.signedIn) {
-                auto r = w->api->postScore(backend, acc.playerId, acc.token, p.score);
-                s.reached = s.reached || r.status != 0;
-                posted = r.ok();
-                // A score the server refuses outright (out of its range) would fail for good.
-                rejected = r.status == 400;
-                if (r.status == 401) s.forget = true;
-                if (!posted)
-                    s.problem = r.status ? "the server answered " + std::to_string(r.status) : r.error;
-            }
+        auto report = [this, w, p, tryServer, finished](const Signed& s, bool posted, bool rejected) {
+            w->deliverLater([this, p, s, posted, rejected, tryServer] {
+                reportInFlight_ = false;
+                apply(s);
+                if (s.forget) signedIn_ = false;
+                auto kept = account::unposted();
+                if ((posted || rejected) && kept && *kept <= p.score) account::clearUnposted();
+                if (rejected) engine::log::warn("game services: the server refused the score {}", p.score);
+                if (tryServer && !posted && !rejected) {
+                    engine::log::info("game services: score {} kept to send later ({})", p.score, s.problem);
+                    nextRetryAt_ = now() + config_.retrySeconds;
+                }
+                for (const auto& cb : p.callbacks) cb(posted);
+            });
+            finished();
+        };
+        if (!tryServer) {
+            report(Signed{}, false, false);
+            return;
         }
-        w->deliverLater([this, p = std::move(p), s, posted, rejected, tryServer] {
-            reportInFlight_ = false;
-            apply(s);
-            if (s.forget) signedIn_ = false;
-            auto kept = account::unposted();
-            if ((posted || rejected) && kept && *kept <= p.score) account::clearUnposted();
-            if (rejected) engine::log::warn("game services: the server refused the score {}", p.score);
-            if (tryServer && !posted && !rejected) {
-                engine::log::info("game services: score {} kept to send later ({})", p.score, s.problem);
-                nextRetryAt_ = now() + config_.retrySeconds;
-            }
-            for (auto& cb : p.callbacks) cb(posted);
-        });
+        ensureSignedIn(
+            w->api.get(), acc, name,
+            [w, backend, score = p.score, report](const Signed& signedIn, const PlayerAccount& acc) {
+                if (!signedIn.signedIn) {
+                    report(signedIn, false, false);
+                    return;
+                }
+                w->api->postScore(
+                    backend, acc.playerId, acc.token, score, [signedIn, report](const ServicesApi::Reply& r) {
+                        Signed s = signedIn;
+                        s.reached = s.reached || r.status != 0;
+                        const bool posted = r.ok();
+                        // A score the server refuses outright (out of its
+                        // range) would fail for good.
+                        const bool rejected = r.status == 400;
+                        if (r.status == 401) s.forget = true;
+                        if (!posted)
+                            s.problem =
+                                r.status ? "the server answered " + std::to_string(r.status) : r.error;
+                        report(s, posted, rejected);
+                    });
+            });
     });
 }
 
@@ -418,25 +484,38 @@ void GameServices::readBoard(const std::string& board, int limit, PageCallback d
     }
     const std::string backend = backendBoard(board);
     PlayerAccount acc = account::load();
-    post([this, w = worker_.get(), backend, limit, acc, done = std::move(done)]() mutable {
-        BoardPage page;
-        Signed s;
-        if (w->api) {
-            auto top = w->api->top(backend, limit);
-            s.reached = top.status != 0;
-            if (top.ok()) {
-                page.online = true;
-                page.top = std::move(top.entries);
-                if (acc.signedUp()) {
-                    auto own = w->api->standing(backend, acc.playerId, 0);
-                    if (own.ok()) page.own = own.player;
-                }
-            }
+    post([this, w = worker_.get(), backend, limit, acc,
+          done = std::move(done)](const Worker::Finished& finished) {
+        // The server's page, or else the local board's.
+        auto answer = [this, w, backend, limit, done, finished](BoardPage page, bool reached) {
+            if (!page.online) page = w->local().page(backend, kLocalPlayer, limit);
+            w->deliverLater([this, page, reached, done] {
+                online_ = reached && page.online;
+                if (done) done(page);
+            });
+            finished();
+        };
+        if (!w->api) {
+            answer(BoardPage{}, false);
+            return;
         }
-        if (!page.online) page = w->local().page(backend, kLocalPlayer, limit);
-        w->deliverLater([this, page, s, done = std::move(done)] {
-            online_ = s.reached && page.online;
-            if (done) done(page);
+        w->api->top(backend, limit, [w, backend, acc, answer](const ServicesApi::TopReply& top) {
+            BoardPage page;
+            if (!top.ok()) {
+                answer(page, top.status != 0);
+                return;
+            }
+            page.online = true;
+            page.top = top.entries;
+            if (!acc.signedUp()) {
+                answer(page, true);
+                return;
+            }
+            w->api->standing(backend, acc.playerId, 0,
+                             [page, answer](const ServicesApi::StandingReply& own) mutable {
+                                 if (own.ok()) page.own = own.player;
+                                 answer(page, true);
+                             });
         });
     });
 }
@@ -451,28 +530,37 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
     const std::string old = account::name();
     account::setName(name);
     PlayerAccount acc = account::load();
-    post([this, w = worker_.get(), acc, name, old, done = std::move(done)]() mutable {
+    post([this, w = worker_.get(), acc, name, old, done = std::move(done)](const Worker::Finished& finished) {
         w->local().rename(kLocalPlayer, name);
-        std::string problem;
-        bool refused = false;
-        if (w->api && acc.signedUp()) {
-            auto r = w->api->rename(acc.playerId, acc.token, name);
-            // Only a name the server refuses is undone; an unreachable server hears it at the next sign-in.
-            refused = r.status == 400;
-            if (!r.ok()) problem = r.status ? r.error : "offline";
+        auto answer = [this, w, name, old, done, finished](bool refused, const std::string& problem) {
+            w->deliverLater([this, w, name, old, refused, problem, done] {
+                if (refused) {
+                    account::setName(old);
+                    post([w, old](const Worker::Finished& over) {
+                        w->local().rename(kLocalPlayer, old);
+                        over();
+                    });
+                }
+                if (done) done(!refused, problem);
+            });
+            finished();
+        };
+        if (!w->api || !acc.signedUp()) {
+            answer(false, {});
+            return;
         }
-        w->deliverLater([this, w, name, old, refused, problem, done = std::move(done)] {
-            if (refused) {
-                account::setName(old);
-                post([w, old] { w->local().rename(kLocalPlayer, old); });
-            }
-            if (done) done(!refused, problem);
+        w->api->rename(acc.playerId, acc.token, name, [answer](const ServicesApi::Reply& r) {
+            // Only a name the server refuses is undone; an unreachable server hears it at the next sign-in.
+            const bool refused = r.status == 400;
+            std::string problem;
+            if (!r.ok()) problem = r.status ? r.error : "offline";
+            answer(refused, problem);
         });
     });
 }
 
 void GameServices::frameEnd() {
-    if (lockstep() && worker_ && !hasServer_) {
+    if (kHasThreads && lockstep() && worker_ && !hasServer_) {
         // The local board's answers to this frame's requests arrive at its end. A server's would
         // hold the frame up on the network: those are not waited for (nor on the tape).
         std::unique_lock lock(worker_->mutex);

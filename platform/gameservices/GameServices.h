@@ -6,13 +6,15 @@
 //   gs.reportScore("Top Score", 12);                 // coalesced, sent from the worker thread
 //   gs.showLeaderboardUI();                          // the scene's LeaderboardScreen opens
 //
-// Every network call runs on one worker thread, each request with a deadline for the whole
-// exchange; its results wait in a queue and arrive at the next frame boundary, on the main thread,
-// so the frame never waits on the network. The server's address is Config::url (the --services
-// option, else the plain store's "GameServicesURL"); without one, with one the client cannot use,
-// or while it cannot be reached, reports and reads go to the local leaderboard (LocalBoard), which
-// also keeps every report so the offline board is current. An answer that does not fit is taken as
-// no answer (ServicesApi).
+// Every network call runs on one worker, one job at a time, each request with a deadline for the
+// whole exchange; its results wait in a queue and arrive at the next frame boundary, on the main
+// thread, so the frame never waits on the network. Natively the worker is a thread whose requests
+// block; a browser build without threads starts each job on the main thread and its requests go
+// out through the page's fetch, the job going on as each answer comes in. The server's address is Config::url
+// (the --services option, else the plain store's "GameServicesURL"); without one, with one the client cannot
+// use, or while it cannot be reached, reports and reads go to the local leaderboard (LocalBoard), which also
+// keeps every report so the offline board is current. An answer that does not fit is taken as no answer
+// (ServicesApi).
 //
 // Reports coalesce: a report replaces the one still waiting, and the wait restarts, so a run of
 // points sends one request with the latest value. The best score not yet acknowledged by the
@@ -106,6 +108,7 @@ class GameServices : public engine::System {
     int reportsSent() const { return reportsSent_; }
     bool hasPendingReport() const { return pending_.has_value() || reportInFlight_; }
     // Waits (the main thread) until the worker is idle, then delivers. For tests and the console.
+    // A browser build cannot wait for the page's answers: there it delivers what has come in.
     void drain();
 
     void frameEnd() override;
@@ -133,7 +136,8 @@ class GameServices : public engine::System {
 
     double now() const;
     std::string backendBoard(const std::string& board) const;
-    void post(std::function<void()> job);
+    // Queues a job for the worker; the job calls the function it is given once it is over.
+    void post(std::function<void(const std::function<void()>&)> job);
     void deliver();
     bool canSendPending() const;
     // Sends a report that board reads wait for, once it may go, and then those reads.
@@ -142,8 +146,12 @@ class GameServices : public engine::System {
     void sendUnposted(double at);
     void raise(Login l);
     void apply(const Signed& s);
-    // Worker side.
-    static Signed ensureSignedIn(ServicesApi* api, PlayerAccount& account, const std::string& name);
+    // Worker side: `then` hears what signing in learnt and the account as it then is.
+    using SignedThen = std::function<void(const Signed&, const PlayerAccount&)>;
+    static void ensureSignedIn(ServicesApi* api, const PlayerAccount& account, const std::string& name,
+                               SignedThen then);
+    static void signUp(ServicesApi* api, const Signed& sofar, const std::string& name,
+                       const SignedThen& then);
 
     engine::World& world_;
     Config config_;

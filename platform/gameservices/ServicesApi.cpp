@@ -1,13 +1,6 @@
 #include "platform/gameservices/ServicesApi.h"
 
-#include <httplib.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +11,7 @@
 namespace platform {
 
 using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using Exchange = ServicesTransport::Exchange;
 
 namespace {
 struct Address {
@@ -62,15 +55,10 @@ std::optional<Address> parseAddress(const std::string& url, std::string& why) {
     return a;
 }
 
-// What came back from one request, before it is read.
-struct Exchange {
-    int status = 0;
-    std::string body;
-    std::string error;
-};
-
 Exchange unusable() {
-    return {0, {}, "not a usable address"};
+    Exchange x;
+    x.error = "not a usable address";
+    return x;
 }
 }  // namespace
 
@@ -78,75 +66,14 @@ bool ServicesApi::usableAddress(const std::string& url, std::string& why) {
     return parseAddress(url, why).has_value();
 }
 
-// The client, and a watchdog that cuts off the request under way at its deadline: httplib's
-// read time-out starts again with every byte, so it alone never ends a trickled answer.
-struct ServicesApi::Impl {
-    Impl(const Address& a, Timeouts t) : client(a.host, a.port), totalMs(t.totalMs) {
-        client.set_connection_timeout(std::chrono::milliseconds(t.connectMs));
-        client.set_read_timeout(std::chrono::milliseconds(t.readMs));
-        client.set_write_timeout(std::chrono::milliseconds(t.readMs));
-        client.set_keep_alive(true);
-        watchdog = std::thread([this] { watch(); });
-    }
-    ~Impl() {
-        {
-            std::lock_guard lock(mutex);
-            closing = true;
-        }
-        wake.notify_all();
-        watchdog.join();
-    }
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-
-    void watch() {
-        std::unique_lock lock(mutex);
-        while (!closing) {
-            if (!deadline) {
-                wake.wait(lock);
-                continue;
-            }
-            if (cancelled || Clock::now() >= *deadline) {
-                expired = true;
-                deadline.reset();
-                // Under the lock, so only the request armed now can be cut.
-                client.stop();
-                continue;
-            }
-            // Woken by cancel() without the lock, which the stop above may hold a while: look again soon.
-            wake.wait_until(lock, std::min(*deadline, Clock::now() + std::chrono::milliseconds(50)));
-        }
-    }
-
-    Exchange send(httplib::Request req, const std::string& what);
-
-    httplib::Client client;
-    const int totalMs;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::optional<Clock::time_point> deadline;
-    bool expired = false;
-    bool closing = false;
-    std::atomic<bool> cancelled{false};
-    std::thread watchdog;
-};
-
 namespace {
-httplib::Request request(const char* method, std::string path, const std::string& token = {},
-                         const Json& body = nullptr) {
-    httplib::Request req;
-    req.method = method;
-    req.path = std::move(path);
-    if (!token.empty()) req.set_header("Authorization", "Bearer " + token);
-    if (!body.is_null()) {
-        req.body = body.dump();
-        req.set_header("Content-Type", "application/json");
-    }
-    return req;
+ServicesTransport::Request request(const char* method, std::string path, const std::string& token = {},
+                                   const Json& body = nullptr) {
+    return {method, std::move(path), token, body.is_null() ? std::string() : body.dump()};
 }
 
 // A request and the path it went to, for messages (no query, no token).
-std::string describe(const httplib::Request& req) {
+std::string describe(const ServicesTransport::Request& req) {
     return req.method + " " + req.path.substr(0, req.path.find('?'));
 }
 
@@ -159,74 +86,14 @@ void logMisfit(const std::string& what, const std::string& misfit) {
 
 ServicesApi::ServicesApi(const std::string& baseUrl, Timeouts timeouts) {
     std::string why;
-    if (auto a = parseAddress(baseUrl, why)) impl_ = std::make_unique<Impl>(*a, timeouts);
+    if (auto a = parseAddress(baseUrl, why))
+        transport_ = std::make_unique<ServicesTransport>(a->host, a->port, timeouts);
 }
 
 ServicesApi::~ServicesApi() = default;
 
 void ServicesApi::cancel() {
-    if (!impl_) return;
-    impl_->cancelled = true;
-    impl_->wake.notify_all();
-}
-
-// One request, whole or not at all: within the deadline and the size cap.
-Exchange ServicesApi::Impl::send(httplib::Request req, const std::string& what) {
-    Impl* impl = this;
-    Exchange out;
-    if (impl->cancelled) {
-        out.error = "cancelled";
-        return out;
-    }
-    bool tooLarge = false;
-    req.response_handler = [&](const httplib::Response& r) {
-        // A declared length over the cap is refused before a byte of it is read.
-        if (r.has_header("Content-Length") &&
-            r.get_header_value<uint64_t>("Content-Length") > ServicesApi::kMaxAnswerBytes)
-            tooLarge = true;
-        return !tooLarge;
-    };
-    req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
-        if (out.body.size() + n > ServicesApi::kMaxAnswerBytes) {
-            tooLarge = true;
-            return false;
-        }
-        out.body.append(data, n);
-        return true;
-    };
-    {
-        std::lock_guard lock(impl->mutex);
-        impl->deadline = Clock::now() + std::chrono::milliseconds(impl->totalMs);
-        impl->expired = false;
-    }
-    impl->wake.notify_all();
-    httplib::Result r{nullptr, httplib::Error::Unknown};
-    std::string thrown;
-    try {
-        r = impl->client.send(req);
-    } catch (const std::exception& e) {
-        thrown = e.what();
-    }
-    bool late = false;
-    {
-        std::lock_guard lock(impl->mutex);
-        impl->deadline.reset();
-        late = impl->expired;
-    }
-    if (r) {
-        out.status = r->status;
-    } else if (tooLarge) {
-        out.error = fmt::format("over {} bytes", ServicesApi::kMaxAnswerBytes);
-        logMisfit(what, "it is " + out.error);
-    } else if (impl->cancelled) {
-        out.error = "cancelled";
-    } else if (late) {
-        out.error = fmt::format("no whole answer within {} ms", impl->totalMs);
-    } else {
-        out.error = thrown.empty() ? httplib::to_string(r.error()) : thrown;
-    }
-    if (!r) out.body.clear();
-    return out;
+    if (transport_) transport_->cancel();
 }
 
 // What every answer shares: the status, JSON within the nesting cap, an object where the request
@@ -235,6 +102,7 @@ namespace {
 ServicesApi::Reply common(const Exchange& x, const std::string& what, Json& body) {
     ServicesApi::Reply out;
     if (x.status == 0) {
+        if (x.tooLarge) logMisfit(what, "it is " + x.error);
         out.error = x.error;
         return out;
     }
@@ -288,6 +156,20 @@ bool hexDigits(const std::string& s, size_t n) {
            });
 }
 
+// Sends one request (or, without a usable address, answers it "not reached"); `read` makes the
+// reply `then` hears of its exchange.
+template <class R, class Read>
+void exchange(ServicesTransport* transport, const ServicesTransport::Request& req, Read read,
+              ServicesApi::Then<R> then) {
+    std::string what = describe(req);
+    if (!transport) {
+        then(read(unusable(), what));
+        return;
+    }
+    transport->send(req, [read = std::move(read), what = std::move(what),
+                          then = std::move(then)](const Exchange& x) { then(read(x, what)); });
+}
+
 BoardEntry entryOf(AnswerFields& f, const Json& e, const std::string& where) {
     BoardEntry out;
     out.rank = f.whole(e, where, "rank");
@@ -298,76 +180,90 @@ BoardEntry entryOf(AnswerFields& f, const Json& e, const std::string& where) {
 }
 }  // namespace
 
-ServicesApi::SignUpReply ServicesApi::signUp(const std::string& name) {
-    auto req = request("POST", "/v1/players", {}, Json{{"name", name}});
-    const std::string what = describe(req);
-    Json body;
-    auto out =
-        extended<SignUpReply>(common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body));
-    if (!out.ok()) return out;
-    AnswerFields f;
-    out.playerId = f.text(body, "", "playerId");
-    if (f.fits() && !hexDigits(out.playerId, 32)) f.refuse("", "playerId", "is not 32 lowercase hex digits");
-    out.token = f.text(body, "", "token");
-    if (f.fits() && !hexDigits(out.token, 64)) f.refuse("", "token", "is not 64 lowercase hex digits");
-    return checked(out, f, what);
+void ServicesApi::signUp(const std::string& name, Then<SignUpReply> then) {
+    auto read = [](const Exchange& x, const std::string& what) {
+        Json body;
+        auto out = extended<SignUpReply>(common(x, what, body));
+        if (!out.ok()) return out;
+        AnswerFields f;
+        out.playerId = f.text(body, "", "playerId");
+        if (f.fits() && !hexDigits(out.playerId, 32))
+            f.refuse("", "playerId", "is not 32 lowercase hex digits");
+        out.token = f.text(body, "", "token");
+        if (f.fits() && !hexDigits(out.token, 64)) f.refuse("", "token", "is not 64 lowercase hex digits");
+        return checked(out, f, what);
+    };
+    exchange<SignUpReply>(transport_.get(), request("POST", "/v1/players", {}, Json{{"name", name}}), read,
+                          std::move(then));
 }
 
-ServicesApi::PlayerReply ServicesApi::player(const std::string& playerId) {
-    auto req = request("GET", "/v1/players/" + encodeSegment(playerId));
-    const std::string what = describe(req);
-    Json body;
-    auto out =
-        extended<PlayerReply>(common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body));
-    if (!out.ok()) return out;
-    AnswerFields f;
-    out.name = f.text(body, "", "name");
-    return checked(out, f, what);
+void ServicesApi::player(const std::string& playerId, Then<PlayerReply> then) {
+    auto read = [](const Exchange& x, const std::string& what) {
+        Json body;
+        auto out = extended<PlayerReply>(common(x, what, body));
+        if (!out.ok()) return out;
+        AnswerFields f;
+        out.name = f.text(body, "", "name");
+        return checked(out, f, what);
+    };
+    exchange<PlayerReply>(transport_.get(), request("GET", "/v1/players/" + encodeSegment(playerId)), read,
+                          std::move(then));
 }
 
-ServicesApi::Reply ServicesApi::rename(const std::string& playerId, const std::string& token,
-                                       const std::string& name) {
-    auto req = request("PATCH", "/v1/players/" + encodeSegment(playerId), token, Json{{"name", name}});
-    const std::string what = describe(req);
+namespace {
+ServicesApi::Reply readPlain(const Exchange& x, const std::string& what) {
     Json body;
-    return common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body);
+    return common(x, what, body);
+}
+}  // namespace
+
+void ServicesApi::rename(const std::string& playerId, const std::string& token, const std::string& name,
+                         Then<Reply> then) {
+    exchange<Reply>(transport_.get(),
+                    request("PATCH", "/v1/players/" + encodeSegment(playerId), token, Json{{"name", name}}),
+                    readPlain, std::move(then));
 }
 
-ServicesApi::Reply ServicesApi::postScore(const std::string& board, const std::string& playerId,
-                                          const std::string& token, int64_t score) {
-    auto req = request("POST", "/v1/boards/" + encodeSegment(board) + "/scores", token,
-                       Json{{"playerId", playerId}, {"score", score}});
-    const std::string what = describe(req);
-    Json body;
-    return common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body);
+void ServicesApi::postScore(const std::string& board, const std::string& playerId, const std::string& token,
+                            int64_t score, Then<Reply> then) {
+    exchange<Reply>(transport_.get(),
+                    request("POST", "/v1/boards/" + encodeSegment(board) + "/scores", token,
+                            Json{{"playerId", playerId}, {"score", score}}),
+                    readPlain, std::move(then));
 }
 
-ServicesApi::TopReply ServicesApi::top(const std::string& board, int limit) {
-    auto req = request("GET", fmt::format("/v1/boards/{}/top?limit={}", encodeSegment(board), limit));
-    const std::string what = describe(req);
-    Json body;
-    auto out = extended<TopReply>(common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body));
-    if (!out.ok()) return out;
-    AnswerFields f;
-    if (const Json* entries = f.array(body, "", "entries")) {
-        for (size_t i = 0; i < entries->size() && f.fits(); ++i)
-            out.entries.push_back(entryOf(f, (*entries)[i], fmt::format("entries[{}]", i)));
-    }
-    return checked(out, f, what);
+void ServicesApi::top(const std::string& board, int limit, Then<TopReply> then) {
+    auto read = [](const Exchange& x, const std::string& what) {
+        Json body;
+        auto out = extended<TopReply>(common(x, what, body));
+        if (!out.ok()) return out;
+        AnswerFields f;
+        if (const Json* entries = f.array(body, "", "entries")) {
+            for (size_t i = 0; i < entries->size() && f.fits(); ++i)
+                out.entries.push_back(entryOf(f, (*entries)[i], fmt::format("entries[{}]", i)));
+        }
+        return checked(out, f, what);
+    };
+    exchange<TopReply>(transport_.get(),
+                       request("GET", fmt::format("/v1/boards/{}/top?limit={}", encodeSegment(board), limit)),
+                       read, std::move(then));
 }
 
-ServicesApi::StandingReply ServicesApi::standing(const std::string& board, const std::string& playerId,
-                                                 int neighbours) {
-    auto req = request("GET", fmt::format("/v1/boards/{}/players/{}?neighbours={}", encodeSegment(board),
-                                          encodeSegment(playerId), neighbours));
-    const std::string what = describe(req);
-    Json body;
-    auto out =
-        extended<StandingReply>(common(impl_ ? impl_->send(std::move(req), what) : unusable(), what, body));
-    if (!out.ok()) return out;
-    AnswerFields f;
-    if (const Json* p = f.objectOrNull(body, "", "player")) out.player = entryOf(f, *p, "player");
-    return checked(out, f, what);
+void ServicesApi::standing(const std::string& board, const std::string& playerId, int neighbours,
+                           Then<StandingReply> then) {
+    auto read = [](const Exchange& x, const std::string& what) {
+        Json body;
+        auto out = extended<StandingReply>(common(x, what, body));
+        if (!out.ok()) return out;
+        AnswerFields f;
+        if (const Json* p = f.objectOrNull(body, "", "player")) out.player = entryOf(f, *p, "player");
+        return checked(out, f, what);
+    };
+    exchange<StandingReply>(
+        transport_.get(),
+        request("GET", fmt::format("/v1/boards/{}/players/{}?neighbours={}", encodeSegment(board),
+                                   encodeSegment(playerId), neighbours)),
+        read, std::move(then));
 }
 
 }  // namespace platform

@@ -1,6 +1,9 @@
-// The game-services server's HTTP API (services/README.md), one blocking call per request, each
-// with a deadline for the whole exchange. For the worker thread of GameServices; the frame never
-// calls it.
+// The game-services server's HTTP API (services/README.md), one call per request, each with a
+// deadline for the whole exchange. For the worker of GameServices; the frame never calls it.
+//
+// Each call's `then` hears its reply once, as the transport (ServicesTransport.h) brings it: natively
+// before the call returns, on the worker thread (the call blocks); in the browser at a later turn
+// of the page's event loop. After cancel() a native call hears "cancelled" and a browser's nothing.
 //
 // Every answer is read field by field: an answer that is too large, too deeply nested, not JSON
 // where JSON is due, or with a field of the wrong type or form is logged as an error naming the
@@ -8,22 +11,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gameservices/BoardPage.h"
+#include "platform/gameservices/ServicesTransport.h"
 
 namespace platform {
 
 class ServicesApi {
   public:
-    struct Timeouts {
-        int connectMs = 2000;
-        int readMs = 3000;   // for each wait on the socket
-        int totalMs = 5000;  // for the whole request: a server that trickles its answer is cut off
-    };
+    using Timeouts = ServicesTransport::Timeouts;
     struct Reply {
         int status = 0;     // 0: no usable answer (not reached, time-out, cancelled, or a misfit answer)
         std::string error;  // why there was none, or the server's error code
@@ -56,13 +57,18 @@ class ServicesApi {
     ServicesApi(const ServicesApi&) = delete;
     ServicesApi& operator=(const ServicesApi&) = delete;
 
-    SignUpReply signUp(const std::string& name);
-    PlayerReply player(const std::string& playerId);
-    Reply rename(const std::string& playerId, const std::string& token, const std::string& name);
-    Reply postScore(const std::string& board, const std::string& playerId, const std::string& token,
-                    int64_t score);
-    TopReply top(const std::string& board, int limit);
-    StandingReply standing(const std::string& board, const std::string& playerId, int neighbours);
+    template <class R>
+    using Then = std::function<void(R)>;
+
+    void signUp(const std::string& name, Then<SignUpReply> then);
+    void player(const std::string& playerId, Then<PlayerReply> then);
+    void rename(const std::string& playerId, const std::string& token, const std::string& name,
+                Then<Reply> then);
+    void postScore(const std::string& board, const std::string& playerId, const std::string& token,
+                   int64_t score, Then<Reply> then);
+    void top(const std::string& board, int limit, Then<TopReply> then);
+    void standing(const std::string& board, const std::string& playerId, int neighbours,
+                  Then<StandingReply> then);
 
     // From any thread: ends the request under way at once and refuses every later one (quitting).
     void cancel();
@@ -71,8 +77,7 @@ class ServicesApi {
     static std::string encodeSegment(const std::string& s);
 
   private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<ServicesTransport> transport_;  // none for an address the client cannot use
 };
 
 }  // namespace platform
