@@ -2,8 +2,10 @@
 # Start-up time of the whole process: `--frames 1` from exec to exit, headless and (when Xvfb is
 # installed) in a window on a virtual display, run RUNS times each; prints min, median and max in ms.
 # Given the floor program (a bare SDL + OpenGL window showing one frame, built beside this script as
-# startup_floor), the windowed start is timed against it in turns, as a first launch (a fresh data
-# folder) and as a later one (the folder the launch before left: shader programs kept, among others).
+# startup_floor), the windowed start is timed beside it, as a first launch (a fresh data folder) and
+# as a later one (the folder the launch before left: shader programs kept, among others), and last
+# in turns with it, a floor run then a first launch, giving the median of the pairs' ratios. Pin it
+# to quiet cores for figures worth comparing (taskset -c 0,1 bench/startup/startup.sh ...).
 #
 #   bench/startup/startup.sh build/release/tumbrelix [RUNS] [build/release/bench/startup/startup_floor]
 #
@@ -67,6 +69,28 @@ if command -v Xvfb >/dev/null; then
     if [[ -n $floor ]]; then
         DISPLAY=$display "$floor" >/dev/null 2>&1 || true
         DISPLAY=$display report "floor: bare SDL + OpenGL" "$floor"
+        # The floor and a first launch in turns, so that a load that comes and goes weighs on both
+        # alike: each pair's ratio, then their median.
+        rm -f "$work/pairs"
+        for ((i = 0; i < runs; ++i)); do
+            rm -rf "$work/data" "$work/first" "$work/window"
+            DISPLAY=$display timeRun "$floor" --data-dir "$work/data" >/dev/null
+            DISPLAY=$display timeRun "$game" --scene game --frames 1 --data-dir "$work/data" >/dev/null
+            paste -d' ' "$work/window" "$work/first" | tr '\n' ' ' >>"$work/pairs"
+            echo >>"$work/pairs"
+        done
+        # Each line: floor window, floor first frame, game window, game first frame.
+        labels=("" "in turns, floor: to window shown" "in turns, floor: to first frame"
+                      "in turns, game: to window shown" "in turns, game: to first frame")
+        for col in 1 2 3 4; do
+            awk -v c=$col '{ print $c }' "$work/pairs" | summary "${labels[$col]}"
+        done
+        awk '{ print $3 / $1 }' "$work/pairs" | sort -n |
+            awk '{ t[NR] = $1 } END { printf "window shown vs the floor, median of %d pairs: %.2f x (%.2f-%.2f)\n", NR,
+                 (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2, t[1], t[NR] }'
+        awk '{ print $4 / $2 }' "$work/pairs" | sort -n |
+            awk '{ t[NR] = $1 } END { printf "first frame vs the floor, median of %d pairs: %.2f x (%.2f-%.2f)\n", NR,
+                 (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2, t[1], t[NR] }'
     fi
 else
     echo "window (Xvfb) --frames 1: skipped, no Xvfb"

@@ -22,6 +22,7 @@ TUMBRELIX_DESCRIBE(RigidBody) {
     t.property<float>("angularDrag", &RigidBody::angularDrag, &RigidBody::setAngularDrag).atLeast(0);
     t.property<bool>("useGravity", &RigidBody::useGravity, &RigidBody::setUseGravity);
     t.property<bool>("isKinematic", &RigidBody::isKinematic, &RigidBody::setIsKinematic);
+    t.property<bool>("startAsleep", &RigidBody::startAsleep, &RigidBody::setStartAsleep);
     t.property<Vec3>("velocity", &RigidBody::velocity, &RigidBody::setVelocity);
     t.property<Vec3>("angularVelocity", &RigidBody::angularVelocity, &RigidBody::setAngularVelocity);
     t.property<Vec3>("position", &RigidBody::position, &RigidBody::setPosition);

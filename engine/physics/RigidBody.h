@@ -4,8 +4,14 @@
 //
 // Fields (scene files): mass (> 0), drag and angularDrag (>= 0, per second: speed falls by the factor
 // e^(-drag * t)), useGravity, isKinematic, velocity, angularVelocity (radians per second, world
-// space), position, rotation (Euler degrees). A kinematic body is moved by its transform only;
-// it pushes dynamic bodies and ignores forces.
+// space), position, rotation (Euler degrees), startAsleep. A kinematic body is moved by its
+// transform only; it pushes dynamic bodies and ignores forces.
+//
+// startAsleep: a body placed at rest (a block in a stack) goes to sleep as soon as it has settled in
+// its first steps, as if it had rested a long while, so that it costs nothing until something touches
+// it, moves it or pushes it; it then wakes with everything resting on it and moves as a body that was
+// never asleep. A body given a velocity or a force before it joins, or one that does not come to rest
+// (put in the air), starts awake.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -44,6 +50,8 @@ class RigidBody : public Component {
     void setUseGravity(bool on);
     bool isKinematic() const { return isKinematic_; }
     void setIsKinematic(bool on);
+    bool startAsleep() const { return startAsleep_; }
+    void setStartAsleep(bool on) { startAsleep_ = on; }
 
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
@@ -93,6 +101,7 @@ class RigidBody : public Component {
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
+    bool startAsleep_ = false;
     // Values kept until the body is first built; afterwards the simulation holds them.
     Vec3 velocity_{0.f};
     Vec3 angularVelocity_{0.f};

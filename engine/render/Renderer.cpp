@@ -49,6 +49,7 @@ bool Renderer::Impl::init(std::string& error) {
     camera.init(programs);
     sprites.init(programs);
     overlay.init(programs);
+    targets.init(programs);
     if (!shadow.init(programs, settings.shadowMapSize, error) || !programs.build(error)) return false;
     log::debug("renderer: {} programs compiled, {} kept from the last launch", programs.compiled(),
                programs.fromCache());

@@ -126,9 +126,12 @@ FontFace::Bitmap FontFace::rasterize(uint32_t codepoint, int pixelSize) const {
 namespace {
 constexpr int kPadding = 1;
 
-// Room for about a hundred glyphs a page, between 256 and 2048 pixels square.
+// Room for a few dozen glyphs a page (six glyph heights square, 256 to 2048 pixels), about what one
+// screen's texts use of a size; more pages come when needed. Every page is uploaded whole with its
+// mipmaps before the frame that first uses it, so room for a hundred cost the first frame four
+// times the memory to clear, copy and upload, for glyphs no screen yet needed.
 int pageSizeFor(int pixelSize) {
-    int want = pixelSize * 12;
+    int want = pixelSize * 6;
     int s = 256;
     while (s < want && s < 2048) s *= 2;
     return s;

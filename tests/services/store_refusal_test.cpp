@@ -170,7 +170,7 @@ TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenA
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(refused, 0);
 
-    const std::string monitored = monitor.readUntilClosed(300);
+    std::string monitored;
     auto count = [&](const std::string& command) {
         std::size_t n = 0;
         for (std::size_t at = monitored.find("] \"" + command + "\""); at != std::string::npos;
@@ -178,6 +178,11 @@ TEST_F(ReplicaAckTest, PostsInFlightTogetherShareAWaitAndEachIsOnTheReplicaWhenA
             ++n;
         return n;
     };
+    // Redis streams what it ran to the monitor on its own time: on a loaded machine the last lines
+    // come in well after the last answer, so read until every post is there or a while has passed.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do monitored += monitor.readUntilClosed(300);
+    while (count("EVALSHA") < std::size_t{players * posts} && std::chrono::steady_clock::now() < giveUp);
     EXPECT_EQ(count("EVALSHA"), std::size_t{players * posts});
     EXPECT_LT(count("WAIT"), count("EVALSHA")) << "posts in flight together are confirmed together";
     // Straight from the replica: every acknowledged score is there.

@@ -9,6 +9,7 @@
 
 #include "engine/audio/Engine.h"
 #include "engine/core/World.h"
+#include "engine/storage/Stores.h"
 #include "game/cannon/CannonController.h"
 #include "game/presentation/BGMusic.h"
 #include "game/services/AdsManager.h"
@@ -80,6 +81,9 @@ ScratchApp::ScratchApp(const engine::app::Options& base, uint64_t seed) {
 
 ScratchApp::~ScratchApp() {
     if (leaveToExit_) {
+        // A level won asks the stores for a last good copy on their own thread; the folder goes
+        // below, so that copy is finished first rather than left to fail on a missing file.
+        if (started_) app_->stores().waitForCopies();
         // Kept reachable and never destroyed: the exit drops it, and a leak check finds nothing lost.
         using Kept = std::vector<std::unique_ptr<engine::app::App>>;
         static Kept* const leftForExit = std::make_unique<Kept>().release();

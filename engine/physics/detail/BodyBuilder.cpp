@@ -168,7 +168,12 @@ void Simulation::build(BodyRecord& r) {
     if (dynamic) {
         rb.setLinearVelocity(lin);
         rb.setAngularVelocity(ang);
+        r.startAsleep = StartAsleep::No;
         if (fresh) {
+            const bool pushed = r.body->pendingForce_ != Vec3(0.f) || r.body->pendingTorque_ != Vec3(0.f);
+            if (r.body->startAsleep_ && !pushed && lin.isZero() && ang.isZero())
+                r.startAsleep = StartAsleep::Settling;
+            r.settlingSteps = r.restingSteps = 0;
             rb.applyCentralForce(toBt(r.body->pendingForce_));
             rb.applyTorque(toBt(r.body->pendingTorque_));
             r.body->pendingForce_ = r.body->pendingTorque_ = Vec3(0.f);

@@ -25,6 +25,18 @@ class Simulation;
 
 enum class RecordKind : uint8_t { Dynamic, Kinematic, Static, Trigger };
 
+// A body that starts asleep spends its first steps awake, so that Bullet finds its contacts (a woken
+// stack then stands on them, as one that settled and slept does). Once it has been at rest for two
+// steps running it is ready to sleep, and Bullet puts its island to sleep when every body in it is;
+// one that never comes to rest (put in the air, or hit within its first half second) carries on as
+// any body.
+enum class StartAsleep : uint8_t {
+    No,
+    Settling,
+    Ready,   // at rest, waiting for the rest of its island
+    Asleep,  // since then, untouched
+};
+
 struct Pose {
     Vec3 position{0.f};
     Quat rotation{1.f, 0.f, 0.f, 0.f};
@@ -77,6 +89,9 @@ struct BodyRecord {
     bool dead = false;
     bool hasChildColliders = false;
     bool badPoseWarned = false;
+    StartAsleep startAsleep = StartAsleep::No;
+    uint8_t settlingSteps = 0;  // steps taken while settling
+    uint8_t restingSteps = 0;   // of those, at rest in a row
 };
 
 inline BodyRecord* recordOf(const btCollisionObject* o) {

@@ -42,6 +42,28 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
 };
 
+// Whether the segment from `from` to `from + delta` passes through the box (edges included). A
+// little slack on each side keeps a ray that grazes a face from being passed over by rounding.
+bool segmentMeetsBox(const btVector3& from, const btVector3& delta, btVector3 lo, btVector3 hi) {
+    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+    lo -= slack;
+    hi += slack;
+    float t0 = 0.f, t1 = 1.f;
+    for (int a = 0; a < 3; ++a) {
+        const float o = from[a], d = delta[a];
+        if (std::abs(d) < 1e-12f) {
+            if (o < lo[a] || o > hi[a]) return false;
+            continue;
+        }
+        float ta = (lo[a] - o) / d, tb = (hi[a] - o) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t1 < t0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool Simulation::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
@@ -92,10 +114,16 @@ bool Simulation::raycast(const Vec3& origin, const Vec3& direction, RaycastHit& 
         btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
         fromT.setOrigin(from);
         toT.setOrigin(to);
+        // The shape's exact test is costly, and most bodies are nowhere near the ray: a look at the
+        // box around each one where it is now passes over them without touching the broadphase.
+        const btVector3 delta = to - from;
         const btCollisionObjectArray& all = dynamics_.getCollisionObjectArray();
         for (int i = 0; i < all.size(); ++i) {
             btCollisionObject* o = all[i];
             if (!o->getBroadphaseHandle() || !cb.needsCollision(o->getBroadphaseHandle())) continue;
+            btVector3 lo, hi;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+            if (!segmentMeetsBox(from, delta, lo, hi)) continue;
             btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(),
                                             cb);
         }

@@ -145,6 +145,11 @@ class Simulation {
     // ---- Stepping (Simulation.cpp) and ray casts (RayCast.cpp)
 
     void step(float dt);
+    // After a step: bodies that start asleep go to sleep once they have come to rest.
+    // Bullet wakes a touched island only half: its bodies go back to sleep as soon as nothing awake
+    // touches them, so a block nudged into a slow tip would freeze mid-fall. One that started asleep
+    // is, once woken, as awake as if it had been all along, and rests a full spell before it sleeps.
+    void followStartAsleep();
     bool raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance, int mask);
 
     // ---- State

@@ -18,14 +18,20 @@ layout(location = 9) in vec4 iGlow;
 layout(location = 10) in vec4 iFlags;
 uniform mat4 uViewProj;
 uniform float uHalo;
+uniform vec3 uFogColour;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
-out vec4 vColour;
-out vec4 vEmission;
-out vec4 vGlow;
+// What is the same over an instance goes as it is, and what the lighting needs of it in linear
+// light is worked out here, once a vertex, rather than for every pixel the instance covers.
+flat out vec4 vColour;
+flat out vec4 vEmission;
+flat out vec4 vGlow;
+flat out float vShininess;
+flat out vec3 vFogColour;
 flat out float vReceive;
 flat out vec4 vHalo;
+vec3 toLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 void main() {
     // The halo pass draws each glowing mesh again, grown about its centre (see kMeshFS).
     vec4 w = iModel * vec4(uHalo > 0.0 ? aPos * uHalo : aPos, 1.0);
@@ -33,9 +39,11 @@ void main() {
     mat3 m = mat3(iModel);
     vNormal = abs(determinant(m)) > 1e-12 ? transpose(inverse(m)) * aNormal : aNormal;
     vUV = aUV;
-    vColour = iColour;
-    vEmission = iEmission;
+    vColour = vec4(toLinear(iColour.rgb), iColour.a);
+    vEmission = vec4(toLinear(iEmission.rgb), clamp(iEmission.w, 0.0, 1.0));
     vGlow = iGlow;
+    vShininess = exp2(vEmission.w * 8.0 + 2.0);
+    vFogColour = toLinear(uFogColour);
     vReceive = iFlags.x;
     // The instance's centre and mean scale, for the halo's fall-off.
     vHalo = vec4(iModel[3].xyz, (length(iModel[0].xyz) + length(iModel[1].xyz) + length(iModel[2].xyz)) / 3.0);
@@ -47,9 +55,11 @@ inline constexpr const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
-in vec4 vColour;
-in vec4 vEmission;
-in vec4 vGlow;
+flat in vec4 vColour;    // linear light
+flat in vec4 vEmission;  // linear light; smoothness in w
+flat in vec4 vGlow;
+flat in float vShininess;
+flat in vec3 vFogColour;  // linear light
 flat in float vReceive;
 flat in vec4 vHalo;
 uniform sampler2D uBaseMap;
@@ -67,7 +77,6 @@ uniform vec3 uLightColour;
 uniform vec3 uSky;
 uniform vec3 uGround;
 uniform vec3 uCameraPos;
-uniform vec3 uFogColour;
 uniform vec2 uFog;
 uniform float uTime;
 uniform int uEdges;
@@ -120,7 +129,7 @@ void main() {
         return;
     }
     vec4 tex = texture(uBaseMap, vUV);
-    vec3 albedo = toLinear(tex.rgb) * toLinear(vColour.rgb);
+    vec3 albedo = toLinear(tex.rgb) * vColour.rgb;
     float alpha = tex.a * vColour.a;
     if (uHasIcon != 0) {
         vec4 icon = texture(uIcon, vUV);
@@ -145,12 +154,11 @@ void main() {
         lit = mix(1.0 - uShadowStrength, 1.0, sh);
     }
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
-    float smoothness = clamp(vEmission.w, 0.0, 1.0);
+    float smoothness = vEmission.w;
     vec3 h = normalize(uLightDir + v);
-    float shininess = exp2(smoothness * 8.0 + 2.0);
-    float highlight = pow(max(dot(n, h), 0.0), shininess) * smoothness * 0.45 * step(0.0, ndl);
+    float highlight = pow(max(dot(n, h), 0.0), vShininess) * smoothness * 0.45 * step(0.0, ndl);
     vec3 colour = albedo * (ambient + uLightColour * diffuse * lit) + uLightColour * highlight * lit;
-    colour += toLinear(vEmission.rgb);
+    colour += vEmission.rgb;
     if (vGlow.w > 0.0) {
         // Bold enough to pick out a single block across the play area: the face takes on the glow
         // colour, and a pulsing band along the face borders and the silhouette burns in it.
@@ -166,7 +174,7 @@ void main() {
         colour += glow * 0.15 * strength * pulse;
     }
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPos - vWorld));
-    colour = mix(colour, toLinear(uFogColour), fog);
+    colour = mix(colour, vFogColour, fog);
     fragColour = vec4(pow(shoulder(colour), vec3(1.0 / 2.2)), alpha);
 }
 )";
@@ -274,6 +282,35 @@ void main() {
         fragColour = vec4(vColour.rgb, vColour.a * min(t.a, t.r));
     }
 }
+)";
+
+// The frame's last steps, drawn rather than blitted (see RenderTargets): one triangle over the
+// whole target, each pixel fetched where it lies.
+inline constexpr const char* kFrameVS = R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The mean of a pixel's samples, into the window or the copy kept for reading.
+inline constexpr const char* kResolveFS = R"(#version 330 core
+uniform sampler2DMS uFrame;
+uniform int uSamples;
+out vec4 fragColour;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < uSamples; ++i) sum += texelFetch(uFrame, p, i);
+    fragColour = sum / float(uSamples);
+}
+)";
+
+// A frame of one sample a pixel as it is, into the window.
+inline constexpr const char* kCopyFS = R"(#version 330 core
+uniform sampler2D uFrame;
+out vec4 fragColour;
+void main() { fragColour = texelFetch(uFrame, ivec2(gl_FragCoord.xy), 0); }
 )";
 
 }  // namespace engine::render::gl

@@ -2,6 +2,7 @@
 // and safety when reports change the world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -268,6 +269,76 @@ TEST_F(Physics, ARayFindsABodyWhereTheLastStepKnockedIt) {
     RaycastHit hit;
     ASSERT_TRUE(physics.raycast(Vec3(5.f, 0.f, z), Vec3(-1.f, 0.f, 0.f), hit, 20.f)) << "across it, z=" << z;
     EXPECT_EQ(hit.gameObject, &pane);
+}
+
+// After a step a ray tests each body where it now is; it must find exactly what it finds through the
+// broadphase before the step: the same collider at the same distance, rays just inside edges included.
+TEST_F(Physics, ARayAfterAStepFindsWhatItFoundBeforeIt) {
+    struct Shape {
+        const char* name;
+        Vec3 pos;
+        Vec3 eulerDeg;
+        bool sphere;
+    };
+    const Shape shapes[] = {{"Box", {0.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, false},
+                            {"Tilted", {3.f, 1.f, -2.f}, {30.f, 45.f, 10.f}, false},
+                            {"Ball", {-3.f, 0.5f, 1.f}, {0.f, 0.f, 0.f}, true},
+                            {"Far", {0.f, 0.f, -12.f}, {0.f, 20.f, 0.f}, false}};
+    for (const Shape& sh : shapes) {
+        GameObject& o = world.createObject(sh.name);
+        o.transform().setLocalPosition(sh.pos);
+        o.transform().setLocalRotation(Quat(glm::radians(sh.eulerDeg)));
+        if (sh.sphere)
+            o.addComponent<SphereCollider>();
+        else
+            o.addComponent<BoxCollider>();
+        o.addComponent<RigidBody>().setUseGravity(false);
+    }
+    // A compound: two parts under one body.
+    GameObject& rig = world.createObject("Rig");
+    rig.transform().setLocalPosition(Vec3(0.f, 4.f, -4.f));
+    rig.addComponent<RigidBody>().setUseGravity(false);
+    for (float x : {-1.f, 1.5f}) {
+        GameObject& part = world.createObject(x < 0.f ? "Left" : "Right", &rig);
+        part.transform().setLocalPosition(Vec3(x, 0.f, 0.f));
+        part.addComponent<BoxCollider>();
+    }
+    struct Ray {
+        Vec3 from, dir;
+    };
+    std::vector<Ray> rays;
+    for (int i = 0; i < 24; ++i) {
+        const float a = float(i) * 0.2618f;  // every 15 degrees
+        rays.push_back(
+            {Vec3(8.f * std::cos(a), 0.3f, 8.f * std::sin(a)), Vec3(-std::cos(a), 0.f, -std::sin(a))});
+        rays.push_back({Vec3(-6.f + 0.5f * float(i), 10.f, -4.f), Vec3(0.f, -1.f, 0.f)});
+    }
+    rays.push_back({Vec3(0.49f, 5.f, 0.f), Vec3(0.f, -1.f, 0.f)});     // just inside a face of the box
+    rays.push_back({Vec3(-0.49f, 5.f, 0.49f), Vec3(0.f, -1.f, 0.f)});  // just inside an edge
+    rays.push_back({Vec3(0.f, 0.f, 5.f), Vec3(0.f, 0.f, -1.f)});       // through the box on to the far one
+    auto cast = [&](std::vector<RaycastHit>& out) {
+        out.clear();
+        for (const Ray& r : rays) {
+            RaycastHit hit;
+            if (!physics.raycast(r.from, r.dir, hit, 40.f)) hit = RaycastHit{};
+            out.push_back(hit);
+        }
+    };
+    physics.syncTransforms();
+    std::vector<RaycastHit> before, after;
+    cast(before);
+    steps(1);  // nothing moves, but the bounds are now those from before the step
+    cast(after);
+    int hits = 0;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].collider, before[i].collider);
+        if (!before[i].collider) continue;
+        ++hits;
+        EXPECT_NEAR(after[i].distance, before[i].distance, 1e-3f);
+        EXPECT_NEAR(glm::dot(after[i].normal, before[i].normal), 1.f, 1e-4f);
+    }
+    EXPECT_GT(hits, 30) << "most rays meet something";
 }
 
 TEST_F(Physics, RaySkipsTheColliderAroundItsOriginAndReportsTheNearer) {
@@ -668,3 +739,98 @@ TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
 }
 
 }  // namespace
+
+// Blocks placed at rest in a stack start asleep where they were put; a ball that lands on the top
+// one wakes the whole stack, which then moves as any stack does.
+TEST_F(Physics, AStackPlacedAsleepStaysPutUntilABallWakesIt) {
+    ground();
+    std::vector<GameObject*> stack;
+    for (int i = 0; i < 3; ++i) {
+        GameObject& b = world.createObject("Block");
+        b.transform().setLocalPosition(Vec3(0.f, 0.5f + float(i), 0.f));
+        b.addComponent<BoxCollider>();
+        b.addComponent<RigidBody>().setStartAsleep(true);
+        stack.push_back(&b);
+    }
+    seconds(1.f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(stack[size_t(i)]->getComponent<RigidBody>()->isSleeping());
+        EXPECT_NEAR(stack[size_t(i)]->transform().position().y, 0.5f + float(i), 1e-3f);
+    }
+    // From the side and above, fast: it strikes the top block and knocks it off.
+    GameObject& shot = ball(Vec3(-3.f, 3.f, 0.f), 3.f);
+    auto& rb = *shot.getComponent<RigidBody>();
+    rb.setUseGravity(false);
+    rb.setVelocity(Vec3(12.f, -0.5f, 0.f));
+    seconds(0.5f);
+    for (GameObject* b : stack) EXPECT_FALSE(b->getComponent<RigidBody>()->isSleeping()) << "the island woke";
+    EXPECT_GT(stack[2]->transform().position().x, 1.f) << "the top block was knocked off";
+}
+
+// Only a body left alone where it can rest goes to sleep at the start: one sent off or pushed before
+// it joins, or put in the air, moves; one without the field settles as before and stays awake.
+TEST_F(Physics, ABodyGivenMotionBeforeItJoinsOrPutInTheAirStartsAwake) {
+    ground();
+    struct Case {
+        const char* name;
+        bool startAsleep;
+        float y;
+        std::function<void(RigidBody&)> before;
+        bool asleepSoon;
+        bool moves;
+    };
+    const auto alone = [](RigidBody&) {};
+    const Case cases[] = {
+        {"left alone", true, 0.5f, alone, true, false},
+        {"given a velocity", true, 0.5f, [](RigidBody& b) { b.setVelocity(Vec3(2.f, 0.f, 0.f)); }, false,
+         true},
+        {"given a spin", true, 0.5f, [](RigidBody& b) { b.setAngularVelocity(Vec3(0.f, 3.f, 0.f)); }, false,
+         true},
+        {"pushed", true, 0.5f, [](RigidBody& b) { b.addForce(Vec3(0.f, 500.f, 0.f)); }, false, true},
+        {"put in the air", true, 3.f, alone, false, true},
+        {"without the field", false, 0.5f, alone, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& o = world.createObject("Block");
+        o.transform().setLocalPosition(Vec3(0.f, c.y, 0.f));
+        o.addComponent<BoxCollider>();
+        auto& body = o.addComponent<RigidBody>();
+        body.setStartAsleep(c.startAsleep);
+        c.before(body);
+        steps(10);
+        EXPECT_EQ(body.isSleeping(), c.asleepSoon);
+        const Quat turned = o.transform().rotation();
+        const bool moved = glm::length(o.transform().position() - Vec3(0.f, c.y, 0.f)) > 1e-3f ||
+                           std::abs(glm::dot(turned, Quat(1.f, 0.f, 0.f, 0.f))) < 0.9999f;
+        EXPECT_EQ(moved, c.moves);
+        world.destroyImmediate(o);
+    }
+}
+
+// A block that started asleep, once woken, moves as the same block placed awake: a nudge that
+// sets a column tipping slowly topples it, and does not leave it frozen mid-tip once the nudger is
+// gone (Bullet puts a woken island back to sleep as soon as nothing awake touches it).
+TEST_F(Physics, AWokenColumnTipsAsOnePlacedAwake) {
+    ground();
+    auto tip = [&](bool startAsleep, float x) {
+        GameObject& c = world.createObject("Column");
+        c.transform().setLocalPosition(Vec3(x, 1.f, 0.f));
+        c.addComponent<BoxCollider>().setSize(Vec3(0.3f, 2.f, 0.3f));
+        c.addComponent<RigidBody>().setStartAsleep(startAsleep);
+        steps(30);  // settled, or asleep
+        GameObject& nudger = ball(Vec3(x - 1.f, 1.8f, 0.f), 0.3f);
+        auto& n = *nudger.getComponent<RigidBody>();
+        n.setUseGravity(false);
+        n.setVelocity(Vec3(2.5f, 0.f, 0.f));
+        auto& log = nudger.addComponent<ContactLog>();
+        for (int i = 0; i < 120 && log.hits.empty(); ++i) steps(1);
+        world.destroyImmediate(nudger);
+        seconds(1.5f);
+        return std::abs(glm::angle(c.transform().rotation()));
+    };
+    const float awake = tip(false, -5.f);
+    const float woken = tip(true, 5.f);
+    ASSERT_GT(awake, 1.2f) << "the nudge topples a column placed awake";
+    EXPECT_NEAR(woken, awake, 0.05f);
+}

@@ -2,6 +2,8 @@
 // long frames, shrinking bodies, fast balls, the play area's bounds and the boomerang volume.
 #include "tests/game/GameFixture.h"
 
+#include <functional>
+
 #include "engine/physics/Collider.h"
 #include "game/obstacles/BallHitEffect.h"
 #include "game/obstacles/Boomerang.h"
@@ -241,4 +243,41 @@ TEST_F(GameFixture, AFastBallBreaksTheGlassItMeets) {
     frames(3, 0.02f);
     EXPECT_EQ(world->resolve(h), nullptr);
     EXPECT_EQ(countNamed("GlassPiece"), 10);
+}
+
+// The blocks of every level and boss template start asleep: placed where they can rest, they are
+// put to sleep after their first step and cost nothing until a ball comes. Played awake, a block
+// settles by no more than its contacts give under the weight of a stack (a centimetre on a stack
+// of four), where one put in the air or on nothing would fall; played as shipped, every block stays
+// where it was put, asleep.
+TEST_F(GameFixture, EveryBlockThatStartsAsleepIsPlacedWhereItRests) {
+    int asleep = 0;
+    for (const std::string& name : templateNames()) {
+        SCOPED_TRACE(name);
+        for (bool awake : {true, false}) {
+            launch();
+            GameObject& root = world->instantiate(assets::loadTemplate(name));
+            std::vector<std::pair<GameObject*, Vec3>> placed;
+            std::function<void(GameObject&)> gather = [&](GameObject& o) {
+                auto* b = o.getComponent<physics::RigidBody>();
+                if (b && b->startAsleep()) {
+                    if (awake) b->setStartAsleep(false);
+                    placed.push_back({&o, o.transform().position()});
+                }
+                for (GameObject* c : o.children()) gather(*c);
+            };
+            gather(root);
+            seconds(1.f);
+            for (auto& [o, at] : placed) {
+                const float moved = glm::length(o->transform().position() - at);
+                if (awake) {
+                    EXPECT_LT(moved, 0.03f) << o->path() << " is not placed at rest: it moved " << moved;
+                } else {
+                    EXPECT_LT(moved, 0.005f) << o->path();
+                    asleep += bodyOf(*o).isSleeping();
+                }
+            }
+        }
+    }
+    EXPECT_GT(asleep, 100) << "the templates' blocks start asleep";
 }

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/app/Options.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/storage/Stores.h"
 #include "game/presentation/GameLook.h"
@@ -322,4 +326,30 @@ TEST_F(Bot, EachRunStartsFromTheBlankStoresWhateverRunsBeforeStored) {
     tools::BlankStores::copyInto(root / "later");
     EXPECT_FALSE(fs::exists(root / "later" / "secure.db")) << "without blank stores a run sets up its own";
     fs::remove_all(root);
+}
+
+// A won level asks the stores for a last good copy on their own thread. A run left to its worker's
+// exit still has its folder removed, so that copy must be written first: it used to fail now and
+// then on the removed files and fill the validator's output with errors.
+TEST_F(Bot, ARunLeftToTheExitFinishesItsStoresCopyBeforeItsFolderGoes) {
+    std::vector<std::string> errors;
+    std::mutex m;
+    log::setSink([&](LogLevel level, std::string_view text) {
+        if (level < LogLevel::Error) return;
+        std::lock_guard lock(m);
+        errors.emplace_back(text);
+    });
+    storage::Stores* stores = nullptr;
+    {
+        tools::ScratchApp run(options(), 1);
+        ASSERT_TRUE(run.started());
+        stores = &run.app().stores();
+        EXPECT_TRUE(stores->secure().setInt("LevelSet", 2));
+        stores->keepLastGoodCopySoon();
+        run.leaveToProcessExit();
+    }
+    stores->waitForCopies();  // the app is kept for the exit, so its stores still answer
+    log::setSink({});
+    std::lock_guard lock(m);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }

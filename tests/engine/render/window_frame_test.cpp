@@ -1,0 +1,119 @@
+// What the window shows is the frame the renderer resolved, with and without multisampling. Run on
+// a display (ctest starts one with xvfb-run); without one there is nothing to show on.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "RenderTest.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/gl/Api.h"
+
+using namespace engine;
+using namespace engine::render;
+
+namespace {
+
+constexpr int kWidth = 96, kHeight = 128;
+
+class WindowFrame : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        window_ = SDL_CreateWindow("frame", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        gl_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(gl_, nullptr) << SDL_GetError();
+
+        auto& eye = world_.createObject("Main Camera");
+        eye.setTag("MainCamera");
+        eye.transform().setPosition({0.f, 0.f, 4.f});
+        eye.addComponent<Camera>().backgroundColour = {0.1f, 0.2f, 0.3f, 1.f};
+        // Unlit red, one colour all over, so that any other red is an edge's samples averaged.
+        auto red = std::make_shared<Material>("WindowFrameRed");
+        red->setColour({0.f, 0.f, 0.f, 1.f});
+        red->setEmission({0.9f, 0.1f, 0.1f, 1.f});
+        red->setSmoothness(0.f);
+        // Turned, so that its edges cross pixels and their samples differ.
+        box_ = &rendertest::addRenderer(world_, "box", red).gameObject();
+        box_->transform().setRotation(Quat(Vec3(0.4f, 0.6f, 0.2f)));
+    }
+    void TearDown() override {
+        if (gl_) SDL_GL_DeleteContext(gl_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext gl_ = nullptr;
+    World world_;
+    GameObject* box_ = nullptr;
+};
+
+// The colour bytes of the window's frame buffer, as glReadPixels gives them, that differ from `frame`.
+int bytesTheWindowShowsOtherwise(const Image& frame) {
+    std::vector<uint8_t> shown(frame.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    int differ = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (i % 4 != 3 && shown[i] != frame.rgba[i]) ++differ;
+    return differ;
+}
+
+TEST_P(WindowFrame, TheWindowShowsTheResolvedFrame) {
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const Vec2 size{float(kWidth), float(kHeight)};
+    renderer->render(world_, size, 0.0);
+
+    Image frame;
+    ASSERT_TRUE(renderer->readPixels(frame, error)) << error;
+    EXPECT_EQ(bytesTheWindowShowsOtherwise(frame), 0);
+    // A drawn frame: the box in the middle, the camera's background in the corner.
+    const float box = frame.at(kWidth / 2, kHeight / 2).r, sky = frame.at(0, 0).r;
+    EXPECT_GT(box, 0.6f);
+    EXPECT_LT(sky, 0.2f);
+    // Along the box's edges the samples are averaged: reds between the box's and the sky's, which
+    // a frame of one sample a pixel never has.
+    int blended = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const float r = frame.at(x, y).r;
+            if (r > sky + 0.05f && r < box - 0.05f) ++blended;
+        }
+    if (renderer->msaaSamples() > 1)
+        EXPECT_GT(blended, 20);
+    else
+        EXPECT_EQ(blended, 0);
+
+    // The next frame, the box moved: read again, twice, it is that frame that is read.
+    ASSERT_TRUE(renderer->readPixels(frame, error)) << error;
+    box_->transform().setPosition({0.6f, 0.f, 0.f});
+    renderer->render(world_, size, 0.0);
+    Image next;
+    ASSERT_TRUE(renderer->readPixels(next, error)) << error;
+    EXPECT_EQ(bytesTheWindowShowsOtherwise(next), 0);
+    EXPECT_TRUE(next.rgba != frame.rgba) << "the frame before was read again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, WindowFrame, ::testing::Values(4, 0),
+                         [](const auto& info) { return info.param ? "Multisampled" : "SingleSampled"; });
+
+}  // namespace
