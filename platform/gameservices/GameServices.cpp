@@ -127,8 +127,7 @@ struct GameServices::Worker {
     std::unique_ptr<LocalBoard> localBoard;
 };
 
-GameServices::GameServices(engine::World& world, Config config, Key)
-    : world_(world), config_(std::move(config)) {}
+GameServices::GameServices(engine::World& /*world*/, Config config, Key) : config_(std::move(config)) {}
 
 GameServices::~GameServices() {
     if (!worker_) return;

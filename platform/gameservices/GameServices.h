@@ -153,7 +153,6 @@ class GameServices : public engine::System {
     static void signUp(ServicesApi* api, const Signed& sofar, const std::string& name,
                        const SignedThen& then);
 
-    engine::World& world_;
     Config config_;
     bool initialized_ = false;
     bool signedIn_ = false;
