@@ -1,7 +1,10 @@
 # The precompiled headers of the build (see the root CMakeLists.txt), each made once by a target of
 # its own and reused by every target of the build that links what it holds.
 
-option(TUMBRELIX_PCH "Precompile the heavy common headers, once for the whole build" ON)
+# Off by default: a precompiled header holds the path of the build it was made in, so ccache finds
+# none of its users' work in a fresh clone elsewhere (the sanitizer build compiled everything again
+# in each new clone). It pays on a machine that builds from nothing: -DTUMBRELIX_PCH=ON.
+option(TUMBRELIX_PCH "Precompile the heavy common headers, once for the whole build" OFF)
 
 # The libraries whose usage requirements (definitions, options, include folders) a target's
 # compiles take: those it links, and those they pass on, into the variable named by `out`.
