@@ -13,29 +13,12 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "tests/engine/physics/PhysicsFixture.h"
 
 using namespace engine;
 using namespace engine::physics;
 
 namespace physicstest {
-
-// Keeps every report its object receives; an optional handler reacts to contacts.
-class ContactLog : public Component {
-    TUMBRELIX_COMPONENT(ContactLog)
-  public:
-    std::vector<Collision> hits;
-    std::vector<Collider*> entered;
-    std::function<void(ContactLog&, const Collision&)> onHit;
-    int* enteredCount = nullptr;  // counts on after the log's object is gone
-    void onCollisionEnter(const Collision& c) override {
-        hits.push_back(c);
-        if (onHit) onHit(*this, c);
-    }
-    void onTriggerEnter(Collider& c) override {
-        entered.push_back(&c);
-        if (enteredCount) ++*enteredCount;
-    }
-};
 
 TUMBRELIX_DESCRIBE(ContactLog) {}
 
@@ -45,38 +28,7 @@ using physicstest::ContactLog;
 
 namespace {
 
-class Physics : public ::testing::Test {
-  protected:
-    World world;
-    PhysicsWorld& physics = PhysicsWorld::of(world);
-
-    // Frames of one fixed step each.
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) world.frame(Time::kFixedStep);
-    }
-    void seconds(float s) { steps(int(s / Time::kFixedStep + 0.5f)); }
-
-    GameObject& staticBox(const char* name, const Vec3& pos, const Vec3& size) {
-        GameObject& o = world.createObject(name);
-        o.transform().setLocalPosition(pos);
-        o.addComponent<BoxCollider>().setSize(size);
-        return o;
-    }
-    GameObject& ground() { return staticBox("Ground", Vec3(0.f, -0.5f, 0.f), Vec3(20.f, 1.f, 20.f)); }
-    GameObject& ball(const Vec3& pos, float mass = 1.f) {
-        GameObject& o = world.createObject("Ball");
-        o.transform().setLocalPosition(pos);
-        o.addComponent<SphereCollider>();
-        o.addComponent<RigidBody>().setMass(mass);
-        return o;
-    }
-    RigidBody& floatingBody(const Vec3& pos, float mass) {
-        GameObject& o = ball(pos, mass);
-        auto& rb = *o.getComponent<RigidBody>();
-        rb.setUseGravity(false);
-        return rb;
-    }
-};
+using physicstest::Physics;
 
 TEST_F(Physics, ContactBeginsOncePerTouchAndAgainAfterSeparating) {
     GameObject& g = ground();
@@ -739,98 +691,3 @@ TEST_F(Physics, ABodyThatGoesMidSweepLeavesNoContactBehind) {
 }
 
 }  // namespace
-
-// Blocks placed at rest in a stack start asleep where they were put; a ball that lands on the top
-// one wakes the whole stack, which then moves as any stack does.
-TEST_F(Physics, AStackPlacedAsleepStaysPutUntilABallWakesIt) {
-    ground();
-    std::vector<GameObject*> stack;
-    for (int i = 0; i < 3; ++i) {
-        GameObject& b = world.createObject("Block");
-        b.transform().setLocalPosition(Vec3(0.f, 0.5f + float(i), 0.f));
-        b.addComponent<BoxCollider>();
-        b.addComponent<RigidBody>().setStartAsleep(true);
-        stack.push_back(&b);
-    }
-    seconds(1.f);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(stack[size_t(i)]->getComponent<RigidBody>()->isSleeping());
-        EXPECT_NEAR(stack[size_t(i)]->transform().position().y, 0.5f + float(i), 1e-3f);
-    }
-    // From the side and above, fast: it strikes the top block and knocks it off.
-    GameObject& shot = ball(Vec3(-3.f, 3.f, 0.f), 3.f);
-    auto& rb = *shot.getComponent<RigidBody>();
-    rb.setUseGravity(false);
-    rb.setVelocity(Vec3(12.f, -0.5f, 0.f));
-    seconds(0.5f);
-    for (GameObject* b : stack) EXPECT_FALSE(b->getComponent<RigidBody>()->isSleeping()) << "the island woke";
-    EXPECT_GT(stack[2]->transform().position().x, 1.f) << "the top block was knocked off";
-}
-
-// Only a body left alone where it can rest goes to sleep at the start: one sent off or pushed before
-// it joins, or put in the air, moves; one without the field settles as before and stays awake.
-TEST_F(Physics, ABodyGivenMotionBeforeItJoinsOrPutInTheAirStartsAwake) {
-    ground();
-    struct Case {
-        const char* name;
-        bool startAsleep;
-        float y;
-        std::function<void(RigidBody&)> before;
-        bool asleepSoon;
-        bool moves;
-    };
-    const auto alone = [](RigidBody&) {};
-    const Case cases[] = {
-        {"left alone", true, 0.5f, alone, true, false},
-        {"given a velocity", true, 0.5f, [](RigidBody& b) { b.setVelocity(Vec3(2.f, 0.f, 0.f)); }, false,
-         true},
-        {"given a spin", true, 0.5f, [](RigidBody& b) { b.setAngularVelocity(Vec3(0.f, 3.f, 0.f)); }, false,
-         true},
-        {"pushed", true, 0.5f, [](RigidBody& b) { b.addForce(Vec3(0.f, 500.f, 0.f)); }, false, true},
-        {"put in the air", true, 3.f, alone, false, true},
-        {"without the field", false, 0.5f, alone, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        GameObject& o = world.createObject("Block");
-        o.transform().setLocalPosition(Vec3(0.f, c.y, 0.f));
-        o.addComponent<BoxCollider>();
-        auto& body = o.addComponent<RigidBody>();
-        body.setStartAsleep(c.startAsleep);
-        c.before(body);
-        steps(10);
-        EXPECT_EQ(body.isSleeping(), c.asleepSoon);
-        const Quat turned = o.transform().rotation();
-        const bool moved = glm::length(o.transform().position() - Vec3(0.f, c.y, 0.f)) > 1e-3f ||
-                           std::abs(glm::dot(turned, Quat(1.f, 0.f, 0.f, 0.f))) < 0.9999f;
-        EXPECT_EQ(moved, c.moves);
-        world.destroyImmediate(o);
-    }
-}
-
-// A block that started asleep, once woken, moves as the same block placed awake: a nudge that
-// sets a column tipping slowly topples it, and does not leave it frozen mid-tip once the nudger is
-// gone (Bullet puts a woken island back to sleep as soon as nothing awake touches it).
-TEST_F(Physics, AWokenColumnTipsAsOnePlacedAwake) {
-    ground();
-    auto tip = [&](bool startAsleep, float x) {
-        GameObject& c = world.createObject("Column");
-        c.transform().setLocalPosition(Vec3(x, 1.f, 0.f));
-        c.addComponent<BoxCollider>().setSize(Vec3(0.3f, 2.f, 0.3f));
-        c.addComponent<RigidBody>().setStartAsleep(startAsleep);
-        steps(30);  // settled, or asleep
-        GameObject& nudger = ball(Vec3(x - 1.f, 1.8f, 0.f), 0.3f);
-        auto& n = *nudger.getComponent<RigidBody>();
-        n.setUseGravity(false);
-        n.setVelocity(Vec3(2.5f, 0.f, 0.f));
-        auto& log = nudger.addComponent<ContactLog>();
-        for (int i = 0; i < 120 && log.hits.empty(); ++i) steps(1);
-        world.destroyImmediate(nudger);
-        seconds(1.5f);
-        return std::abs(glm::angle(c.transform().rotation()));
-    };
-    const float awake = tip(false, -5.f);
-    const float woken = tip(true, 5.f);
-    ASSERT_GT(awake, 1.2f) << "the nudge topples a column placed awake";
-    EXPECT_NEAR(woken, awake, 0.05f);
-}
