@@ -72,6 +72,12 @@ function(tumbrelix_unity_target target)
     endif()
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${left} ${joined_files})
+  # gcc warns of a class in an anonymous namespace used by another class outside it when the two
+  # live in an included file, as a header would share it between files; a joined file's parts
+  # are all included, and each is compiled once.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # Every library and program under `folder`, except those whose UNITY_BUILD is set OFF.
