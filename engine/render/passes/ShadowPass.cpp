@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,6 +25,20 @@ void expandBounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& outMin, Vec3& outMax) {
 }
 
 }  // namespace
+
+std::vector<ShadowPass::Caster> ShadowPass::castersOf(const Frame& frame) {
+    std::vector<Caster> out;
+    for (const Batch& b : frame.batches) {
+        if (!b.castShadows || b.transparent) continue;
+        for (const InstanceData& inst : b.instances) out.push_back({b.mesh.get(), inst.model});
+    }
+    // Any strict order that two equal sets share: the bytes of the mesh's address and the matrix.
+    std::sort(out.begin(), out.end(), [](const Caster& a, const Caster& b) {
+        if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
+        return std::memcmp(&a.model, &b.model, sizeof(Mat4)) < 0;
+    });
+    return out;
+}
 
 ShadowPass::~ShadowPass() {
     glDeleteFramebuffers(1, &fbo_);
@@ -126,6 +142,17 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     texel_ = 1.f / size;
     normalOffset_ = texel * 1.2f;
 
+    std::vector<Caster> casters = castersOf(frame);
+    const auto same = [](const Caster& a, const Caster& b) {
+        return a.mesh == b.mesh && std::memcmp(&a.model, &b.model, sizeof(Mat4)) == 0;
+    };
+    if (drawn_ && std::memcmp(&drawnViewProj_, &lightViewProj_, sizeof(Mat4)) == 0 &&
+        std::equal(casters.begin(), casters.end(), drawnCasters_.begin(), drawnCasters_.end(), same)) {
+        frame.stats.shadowMapKept = true;
+        on_ = true;
+        return;
+    }
+
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, size_, size_);
     glDepthMask(GL_TRUE);
@@ -146,6 +173,12 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     on_ = true;
+    drawn_ = true;
+    drawnViewProj_ = lightViewProj_;
+    drawnCasters_ = std::move(casters);
+    drawnMeshes_.clear();
+    for (const Batch& b : frame.batches)
+        if (b.castShadows && !b.transparent) drawnMeshes_.push_back(b.mesh);
 }
 
 }  // namespace engine::render

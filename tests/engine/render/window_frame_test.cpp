@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "RenderTest.h"
@@ -159,6 +160,88 @@ TEST_P(WindowFrame, AShadowHasASoftEdge) {
         if (g > dark + 0.1f * (lit - dark) && g < dark + 0.75f * (lit - dark)) ++between;
     }
     EXPECT_GE(between, 3) << "a hard edge between the lit floor and the shadow";
+}
+
+// The shadow map is drawn again only when what it shows changes: a still frame keeps the last one,
+// and every frame, kept map or not, is the very picture a renderer drawing its map afresh makes.
+TEST_P(WindowFrame, TheShadowMapIsKeptWhileNothingItShowsChanges) {
+    box_->setActive(false);
+    auto& eye = *world_.find("Main Camera");
+    eye.transform().setPosition({0.f, 8.f, 0.f});
+    eye.transform().setEulerAngles({-90.f, 0.f, 0.f});
+    world_.createObject("Sun").addComponent<Light>().shadowStrength = 1.f;
+    world_.find("Sun")->transform().setEulerAngles({-50.f, 20.f, 0.f});
+    auto white = std::make_shared<Material>("WindowFrameWhite");
+    white->setColour({1.f, 1.f, 1.f, 1.f});
+    rendertest::addRenderer(world_, "box", white).gameObject().transform().setLocalScale({20.f, 0.2f, 20.f});
+    GameObject& block = rendertest::addRenderer(world_, "box", white, {0.f, 1.5f, 0.f}).gameObject();
+    GameObject& other = rendertest::addRenderer(world_, "sphere", white, {-1.5f, 1.f, 1.f}).gameObject();
+
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    settings.shadowMapSize = 512;
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const Vec2 size{float(kWidth), float(kHeight)};
+    const auto drawn = [&](Renderer& r) {
+        r.render(world_, size, 0.0);
+        Image frame;
+        EXPECT_TRUE(r.readPixels(frame, error)) << error;
+        return frame.rgba;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, false},
+        {"a still frame", [] {}, true},
+        {"the block moved",
+         [&] {
+             block.transform().setPosition({1.f, 1.5f, -0.5f});
+         },
+         false},
+        {"still again", [] {}, true},
+        {"the block turned",
+         [&] {
+             block.transform().setEulerAngles({0.f, 30.f, 0.f});
+         },
+         false},
+        {"the sphere gone", [&] { other.setActive(false); }, false},
+        {"the sphere back", [&] { other.setActive(true); }, false},
+        {"the camera moved",
+         [&] {
+             eye.transform().setPosition({0.5f, 8.f, 0.f});
+         },
+         false},
+        {"the sun turned",
+         [&] {
+             world_.find("Sun")->transform().setEulerAngles({-60.f, 20.f, 0.f});
+         },
+         false},
+        {"still at last", [] {}, true},
+    };
+    std::vector<uint8_t> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::vector<uint8_t> frame = drawn(*renderer);
+        const RenderStats stats = renderer->stats();
+        EXPECT_EQ(stats.shadowMapKept, step.kept);
+        EXPECT_EQ(stats.shadowDrawCalls > 0, !step.kept);
+        auto fresh = Renderer::create(error, settings);
+        ASSERT_NE(fresh, nullptr) << error;
+        EXPECT_TRUE(frame == drawn(*fresh))
+            << "the picture differs from one with its shadow map drawn afresh";
+        // A change to a caster shows: its shadow follows it.
+        if (!step.kept && !before.empty()) {
+            EXPECT_TRUE(frame != before);
+        }
+        before = frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, WindowFrame, ::testing::Values(4, 0),
