@@ -91,7 +91,6 @@ void CameraPass::drawOpaque(const Frame& frame, const Camera& cam, const Mat4& v
     shadows_.bindMap(2);
     program_.set("uHalo", 0.f);
     drawBatches(frame, false);
-    drawHalos(frame);
 }
 
 void CameraPass::drawHalos(const Frame& frame) {
@@ -107,6 +106,10 @@ void CameraPass::drawHalos(const Frame& frame) {
         if (b.transparent || b.instances.empty() || !glows(b)) continue;
         if (!started) {
             started = true;
+            program_.use();
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glEnable(GL_CULL_FACE);
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);

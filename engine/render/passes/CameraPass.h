@@ -31,13 +31,14 @@ class CameraPass {
     // Opaque batches, near to far; distant ones fade into the horizon of `background`, if any.
     void drawOpaque(const Frame& f, const Camera& cam, const Mat4& viewProj,
                     const SpriteRenderer* background);
+    // A see-through shell round every opaque instance whose property block (or material) glows,
+    // over the opaque scene and its background.
+    void drawHalos(const Frame& f);
     // See-through batches over the opaque scene, without writing depth.
     void drawTransparent(const Frame& f);
 
   private:
     void drawBatches(const Frame& f, bool transparent);
-    // A see-through shell round every opaque instance whose property block (or material) glows.
-    void drawHalos(const Frame& f);
 
     gl::RenderTargets& targets_;
     gl::MeshCache& meshes_;

@@ -14,6 +14,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/gl/Api.h"
 
 using namespace engine;
@@ -160,6 +161,40 @@ TEST_P(WindowFrame, AShadowHasASoftEdge) {
         if (g > dark + 0.1f * (lit - dark) && g < dark + 0.75f * (lit - dark)) ++between;
     }
     EXPECT_GE(between, 3) << "a hard edge between the lit floor and the shadow";
+}
+
+// The camera's background fills what the meshes leave, under a glowing block's halo, and hides
+// nothing in front of it.
+TEST_P(WindowFrame, TheBackgroundFillsWhatTheMeshesLeaveUnderTheirHalos) {
+    auto& sky = world_.createObject("Sky", world_.find("Main Camera"));
+    sky.addComponent<SpriteRenderer>().sprite =
+        std::make_shared<Texture>("WindowFrameSky", Image(4, 4, 0x00ff00ffu));
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const auto drawn = [&] {
+        renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+        Image frame;
+        EXPECT_TRUE(renderer->readPixels(frame, error)) << error;
+        return frame;
+    };
+    const Image plain = drawn();
+    EXPECT_GT(plain.at(kWidth / 2, kHeight / 2).r, 0.6f) << "the background covers the block";
+    EXPECT_GT(plain.at(0, 0).g, 0.9f);
+    EXPECT_LT(plain.at(0, 0).r, 0.1f);
+
+    PropertyBlock glow;
+    glow.setColour(prop::kGlowColour, {1.f, 1.f, 0.f, 1.f});
+    box_->getComponent<MeshRenderer>()->setPropertyBlock(glow);
+    const Image glowing = drawn();
+    // Round the block, where the plain frame shows the background, the halo's yellow tints it.
+    int tinted = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (plain.at(x, y).r < 0.05f && glowing.at(x, y).r > 0.2f) ++tinted;
+    EXPECT_GT(tinted, 50) << "no halo over the background";
 }
 
 // The shadow map is drawn again only when what it shows changes: a still frame keeps the last one,
