@@ -45,6 +45,10 @@ class CameraPass {
     gl::TextureCache& textures_;
     const ShadowPass& shadows_;
     gl::Program program_;
+    // The same program without the code for icons, edges, glow and halos, for the batches that
+    // have none of them.
+    gl::Program lean_;
+    std::string leanFS_;
 };
 
 }  // namespace engine::render
