@@ -197,6 +197,80 @@ TEST_P(WindowFrame, TheBackgroundFillsWhatTheMeshesLeaveUnderTheirHalos) {
     EXPECT_GT(tinted, 50) << "no halo over the background";
 }
 
+// A ball's icon and glow, and a block's darker rim along its faces' borders, show whichever
+// program draws the plain batches beside them.
+TEST_P(WindowFrame, EachLookOfABatchShows) {
+    box_->transform().setRotation(Quat(Vec3(0.f)));
+    box_->transform().setPosition({-0.8f, 0.f, 0.f});
+    box_->transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    auto white = std::make_shared<Material>("WindowFrameWhite");
+    white->setColour({1.f, 1.f, 1.f, 1.f});
+    white->setSmoothness(0.f);
+    box_->getComponent<MeshRenderer>()->material = white;
+    auto& ball = rendertest::addRenderer(world_, "sphere", white, {0.8f, 0.f, 0.f});
+    ball.gameObject().transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    auto& sun = world_.createObject("Sun");
+    sun.transform().setEulerAngles({0.f, 180.f, 0.f});
+    sun.addComponent<Light>().shadows = false;
+
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const auto drawn = [&] {
+        renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+        Image frame;
+        EXPECT_TRUE(renderer->readPixels(frame, error)) << error;
+        return frame;
+    };
+    // The box's face from its middle out to its border, along the middle row.
+    const Image plain = drawn();
+    // Each shape's pixels along the middle row: lighter than the camera's background.
+    const int row = kHeight / 2;
+    const auto shape = [&](int from, int step) {
+        while (plain.at(from, row).g < 0.3f) from += step;
+        int to = from;
+        while (plain.at(to + step, row).g >= 0.3f) to += step;
+        return std::pair{from, to};
+    };
+    const auto [boxLeft, boxRight] = shape(0, 1);
+    const int boxMiddle = (boxLeft + boxRight) / 2;
+    float middle = plain.at(boxMiddle, row).g, rim = middle;
+    for (int x = boxLeft + 1; x < boxMiddle; ++x) rim = std::min(rim, plain.at(x, row).g);
+    EXPECT_LT(rim, middle * 0.97f) << "no darker rim along the block's face";
+
+    const auto [ballRight, ballLeft] = shape(kWidth - 1, -1);
+    const int ballMiddle = (ballLeft + ballRight) / 2;
+    const Vec4 ballPlain = plain.at(ballMiddle, row);
+    struct Look {
+        const char* what;
+        std::function<void(PropertyBlock&)> give;
+        std::function<bool(Vec4)> shows;
+    };
+    const Look looks[] = {
+        {"an icon",
+         [](PropertyBlock& p) {
+             p.setTexture(prop::kIcon,
+                          std::make_shared<Texture>("WindowFrameIcon", Image(4, 4, 0x0000ffffu)));
+         },
+         [](Vec4 c) { return c.b > 0.4f && c.r < 0.2f && c.g < 0.2f; }},
+        {"a glow",
+         [](PropertyBlock& p) {
+             p.setColour(prop::kGlowColour, {1.f, 1.f, 0.f, 1.f});
+         },
+         [&](Vec4 c) { return c.r > ballPlain.r + 0.1f && c.b < ballPlain.b; }},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        PropertyBlock block;
+        look.give(block);
+        ball.setPropertyBlock(block);
+        const Vec4 c = drawn().at(ballMiddle, row);
+        EXPECT_TRUE(look.shows(c)) << c.r << " " << c.g << " " << c.b;
+    }
+}
+
 // The shadow map is drawn again only when what it shows changes: a still frame keeps the last one,
 // and every frame, kept map or not, is the very picture a renderer drawing its map afresh makes.
 TEST_P(WindowFrame, TheShadowMapIsKeptWhileNothingItShowsChanges) {
