@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -26,17 +25,21 @@ void expandBounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& outMin, Vec3& outMax) {
 
 }  // namespace
 
+ShadowPass::Bits ShadowPass::bitsOf(const Mat4& m) {
+    static_assert(sizeof(Mat4) == sizeof(Bits));
+    Bits b;
+    std::memcpy(b.data(), &m, sizeof(b));
+    return b;
+}
+
 std::vector<ShadowPass::Caster> ShadowPass::castersOf(const Frame& frame) {
     std::vector<Caster> out;
     for (const Batch& b : frame.batches) {
         if (!b.castShadows || b.transparent) continue;
-        for (const InstanceData& inst : b.instances) out.push_back({b.mesh.get(), inst.model});
+        for (const InstanceData& inst : b.instances) out.push_back({b.mesh.get(), bitsOf(inst.model)});
     }
-    // Any strict order that two equal sets share: the bytes of the mesh's address and the matrix.
-    std::sort(out.begin(), out.end(), [](const Caster& a, const Caster& b) {
-        if (a.mesh != b.mesh) return std::less<const Mesh*>()(a.mesh, b.mesh);
-        return std::memcmp(&a.model, &b.model, sizeof(Mat4)) < 0;
-    });
+    // Any strict order that two equal sets share.
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -143,11 +146,7 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     normalOffset_ = texel * 1.2f;
 
     std::vector<Caster> casters = castersOf(frame);
-    const auto same = [](const Caster& a, const Caster& b) {
-        return a.mesh == b.mesh && std::memcmp(&a.model, &b.model, sizeof(Mat4)) == 0;
-    };
-    if (drawn_ && std::memcmp(&drawnViewProj_, &lightViewProj_, sizeof(Mat4)) == 0 &&
-        std::equal(casters.begin(), casters.end(), drawnCasters_.begin(), drawnCasters_.end(), same)) {
+    if (drawn_ && drawnViewProj_ == bitsOf(lightViewProj_) && casters == drawnCasters_) {
         frame.stats.shadowMapKept = true;
         on_ = true;
         return;
@@ -174,7 +173,7 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     glDisable(GL_POLYGON_OFFSET_FILL);
     on_ = true;
     drawn_ = true;
-    drawnViewProj_ = lightViewProj_;
+    drawnViewProj_ = bitsOf(lightViewProj_);
     drawnCasters_ = std::move(casters);
     drawnMeshes_.clear();
     for (const Batch& b : frame.batches)

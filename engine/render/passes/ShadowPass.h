@@ -1,6 +1,9 @@
 // The shadow pass: the sun's depth map of the casters, fitted to what the main camera sees.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,15 +44,21 @@ class ShadowPass {
   private:
     // What the map in the texture was drawn from: its light view and every caster, in an order
     // of their own (the depths do not depend on the order they are drawn in).
+    using Bits = std::array<uint32_t, 16>;  // a matrix's floats, bit for bit
     struct Caster {
         const Mesh* mesh;
-        Mat4 model;
+        Bits model;
+        bool operator==(const Caster&) const = default;
+        bool operator<(const Caster& o) const {
+            return mesh != o.mesh ? std::less<const Mesh*>()(mesh, o.mesh) : model < o.model;
+        }
     };
+    static Bits bitsOf(const Mat4& m);
     static std::vector<Caster> castersOf(const Frame& f);
 
     gl::MeshCache& meshes_;
     bool drawn_ = false;
-    Mat4 drawnViewProj_{1.f};
+    Bits drawnViewProj_{};
     std::vector<Caster> drawnCasters_;
     // Holds the drawn casters' meshes, so that no other mesh takes one of their addresses.
     std::vector<MeshRef> drawnMeshes_;
