@@ -1,7 +1,10 @@
 // The runner's options and the automation console.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
@@ -296,6 +299,70 @@ TEST_F(Runner, EveryCommandTheHelpListsIsOneTheConsoleRuns) {
                                             "                        as it was given\n"),
               std::string::npos)
         << app::Console::helpText();
+}
+
+// The scene file is read beside the window: a bad one still stops the start with one error that
+// names the file, the place and the field, as the loader gives it.
+TEST(RunnerStart, ABadSceneFileReadAheadIsReportedOnceByTheLoader) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-readahead-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
+    struct Case {
+        const char* text;
+        std::vector<std::string> mustSay;
+    };
+    const Case cases[] = {
+        {"{\"objects\": [\n  {\"name\": \"A\",}\n]}", {"bad.json", "not valid JSON", "line 2"}},
+        {R"({"objects":[{"name":"A","postion":[0,0,0]}]})", {"bad.json", "object 'A'", "field 'postion'"}},
+        {R"({"objects":[{"name":"A","children":[{"template":"none/such"}]}]})",
+         {"bad.json", "object 'A/none/such'", "field 'template'", "missing template 'none/such'"}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "bad.json") << c.text;
+        app::Options o;
+        o.headless = true;
+        o.dataDir = dir / "data";
+        std::vector<std::string> errors;
+        engine::log::setSink([&](LogLevel l, std::string_view s) {
+            if (l == LogLevel::Error) errors.emplace_back(s);
+        });
+        {
+            app::App a(o);
+            EXPECT_EQ(a.start((dir / "bad.json").string()), 2) << c.text;
+        }
+        engine::log::setSink(nullptr);
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        for (auto& m : c.mustSay)
+            EXPECT_NE(errors[0].find(m), std::string::npos) << errors[0] << " lacks " << m;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The stores are opened beside the window too: a damaged one is still set aside and the game
+// starts on defaults.
+TEST(RunnerStart, ADamagedStoreOpenedAheadIsSetAsideAndPlayGoesOnDefaults) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-damaged-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "prefs.db") << std::string(4096, 'x');
+    assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir;
+    {
+        app::App a(o);
+        ASSERT_EQ(a.start("console"), 0);
+        EXPECT_EQ(a.stores().plain().getInt("anything", 5), 5);
+        EXPECT_TRUE(a.stores().plain().setInt("anything", 6));
+        EXPECT_EQ(a.stores().plain().getInt("anything", 5), 6);
+    }
+    bool setAside = false;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        setAside |= e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
+    EXPECT_TRUE(setAside);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RunnerStart, ABadSceneStopsStartWithTheLoadError) {

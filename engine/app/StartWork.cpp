@@ -1,0 +1,63 @@
+#include "engine/app/StartWork.h"
+
+#include <system_error>
+
+#include "engine/core/JsonFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+#include "engine/core/StartClock.h"
+#include "engine/storage/Stores.h"
+
+namespace engine::app {
+
+namespace {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
+}  // namespace
+
+StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile)
+    : storeDir_(std::move(storeDir)), emptyFirst_(emptyFirst), sceneFile_(std::move(sceneFile)) {
+    if constexpr (kHasThreads) worker_ = std::thread([this] { run(); });
+}
+
+StartWork::~StartWork() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void StartWork::run() {
+    ran_ = true;
+    if (emptyFirst_) {
+        std::error_code ec;
+        std::filesystem::remove_all(storeDir_, ec);
+    }
+    done_.stores = std::make_unique<storage::Stores>(storeDir_);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(sceneFile_, ec)) {
+        try {
+            done_.scene =
+                std::make_shared<const nlohmann::json>(readJsonFile(sceneFile_, sceneFile_.string()));
+        } catch (const LoadError&) {
+            // Read again by its load, which names the file as the designer knows it.
+        }
+    }
+    done_.templates = assets::readTemplateFiles();
+    log::debug("start-up: stores open and data files read at {:.1f} ms", msSinceProcessStart());
+}
+
+StartWork::Done StartWork::take() {
+    if (worker_.joinable()) worker_.join();
+    if (!ran_) run();
+    return std::move(done_);
+}
+
+void StartWork::prime(Done& done, const std::filesystem::path& sceneFile) {
+    for (auto& [name, tree] : done.templates) assets::primeTemplate(name, std::move(tree));
+    done.templates.clear();
+    assets::primeSceneFile(sceneFile, std::move(done.scene));
+}
+
+}  // namespace engine::app
