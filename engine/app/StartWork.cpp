@@ -2,6 +2,11 @@
 
 #include <system_error>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include "engine/core/JsonFile.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
@@ -21,7 +26,17 @@ constexpr bool kHasThreads = true;
 
 StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile)
     : storeDir_(std::move(storeDir)), emptyFirst_(emptyFirst), sceneFile_(std::move(sceneFile)) {
-    if constexpr (kHasThreads) worker_ = std::thread([this] { run(); });
+    if constexpr (kHasThreads)
+        worker_ = std::thread([this] {
+#ifdef __linux__
+            // Only the time the window's making leaves over: on a machine of few cores it must not
+            // hold up the window (and the display server it waits on). Once the main thread waits
+            // for it, it has that core.
+            sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
+            run();
+        });
 }
 
 StartWork::~StartWork() {
