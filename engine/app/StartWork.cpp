@@ -26,21 +26,16 @@ constexpr bool kHasThreads = true;
 
 StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile)
     : storeDir_(std::move(storeDir)), emptyFirst_(emptyFirst), sceneFile_(std::move(sceneFile)) {
-    if constexpr (kHasThreads)
-        worker_ = std::thread([this] {
+    if constexpr (kHasThreads) {
+        worker_ = std::thread([this] { run(); });
 #ifdef __linux__
-            // Only the time the window's making leaves over: on a machine of few cores it must not
-            // hold up the window (and the display server it waits on). Once the main thread waits
-            // for it, it has that core.
-            sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        // Only the time the window's making leaves over: on a machine of few cores it must not hold
+        // up the window (and the display server it waits on). Set from here, so that the wait in
+        // finishWork() always comes after it.
+        sched_param idle{};
+        pthread_setschedparam(worker_.native_handle(), SCHED_IDLE, &idle);
 #endif
-            run();
-        });
-}
-
-StartWork::~StartWork() {
-    if (worker_.joinable()) worker_.join();
+    }
 }
 
 void StartWork::run() {
@@ -63,8 +58,23 @@ void StartWork::run() {
     log::debug("start-up: stores open and data files read at {:.1f} ms", msSinceProcessStart());
 }
 
+void StartWork::finishWork() {
+    if (!worker_.joinable()) return;
+#ifdef __linux__
+    // Waited for now: at idle priority a busy machine would leave it waiting behind every other
+    // process.
+    sched_param normal{};
+    pthread_setschedparam(worker_.native_handle(), SCHED_OTHER, &normal);
+#endif
+    worker_.join();
+}
+
+StartWork::~StartWork() {
+    finishWork();
+}
+
 StartWork::Done StartWork::take() {
-    if (worker_.joinable()) worker_.join();
+    finishWork();
     if (!ran_) run();
     return std::move(done_);
 }

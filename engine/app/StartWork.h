@@ -41,6 +41,7 @@ class StartWork {
 
   private:
     void run();
+    void finishWork();
 
     std::filesystem::path storeDir_;
     bool emptyFirst_;

@@ -13,6 +13,8 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/Texture.h"
 #include "engine/storage/Stores.h"
 
 using namespace engine;
@@ -362,6 +364,37 @@ TEST(RunnerStart, ADamagedStoreOpenedAheadIsSetAsideAndPlayGoesOnDefaults) {
     for (auto& e : std::filesystem::directory_iterator(dir))
         setAside |= e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
     EXPECT_TRUE(setAside);
+    std::filesystem::remove_all(dir);
+}
+
+// The pictures are decoded ahead only for a window: a headless run draws nothing and reads none.
+TEST(RunnerStart, AHeadlessRunDecodesNoPicture) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-nopictures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "textures");
+    std::string error;
+    ASSERT_TRUE(render::writePng(dir / "textures" / "app_pic.png", render::Image(8, 8), error)) << error;
+    std::ofstream(dir / "sprite.json")
+        << R"({"objects":[{"name":"Pic","components":[{"type":"SpriteRenderer","sprite":"app_pic"}]}]})";
+    const auto saved = render::textureFolders();
+    render::setTextureFolders({dir / "textures"});
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir / "data";
+    const size_t before = render::texturesDecoded();
+    std::vector<std::string> lines;
+    engine::log::setSink([&](LogLevel, std::string_view s) { lines.emplace_back(s); });
+    {
+        app::App a(o);
+        ASSERT_EQ(a.start((dir / "sprite.json").string()), 0);
+        ASSERT_NE(a.world().find("Pic"), nullptr);
+        a.runFrames(3);
+    }
+    engine::log::setSink(nullptr);
+    EXPECT_EQ(render::texturesDecoded(), before);
+    for (auto& l : lines) EXPECT_EQ(l.find("decoded ahead"), std::string::npos) << l;
+    render::setTextureFolders(saved);
     std::filesystem::remove_all(dir);
 }
 
