@@ -109,7 +109,7 @@ int App::start(const std::string& defaultScene) {
     // A replay plays on a copy of the recorded stores, never on the player's.
     const std::filesystem::path storeDir = replay ? dir / "replay" : storeFolder(dir, scene, defaultScene);
     const std::filesystem::path sceneFile = assets::scenePath(scene);
-    StartWork beside(storeDir, replay.has_value(), sceneFile);
+    StartWork beside(storeDir, replay.has_value(), sceneFile, !options_.headless);
 
     if (!options_.headless) {
         if (auto factory = windowPlatform()) {

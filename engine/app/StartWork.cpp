@@ -24,9 +24,14 @@ constexpr bool kHasThreads = true;
 #endif
 }  // namespace
 
-StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile)
-    : storeDir_(std::move(storeDir)), emptyFirst_(emptyFirst), sceneFile_(std::move(sceneFile)) {
+StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile,
+                     bool beside)
+    : storeDir_(std::move(storeDir)),
+      emptyFirst_(emptyFirst),
+      beside_(beside),
+      sceneFile_(std::move(sceneFile)) {
     if constexpr (kHasThreads) {
+        if (!beside_) return;
         worker_ = std::thread([this] { run(); });
 #ifdef __linux__
         // Only the time the window's making leaves over: on a machine of few cores it must not hold
@@ -45,6 +50,7 @@ void StartWork::run() {
         std::filesystem::remove_all(storeDir_, ec);
     }
     done_.stores = std::make_unique<storage::Stores>(storeDir_);
+    if (!beside_) return;
     std::error_code ec;
     if (std::filesystem::is_regular_file(sceneFile_, ec)) {
         try {

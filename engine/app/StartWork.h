@@ -27,8 +27,10 @@ class StartWork {
         std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> templates;
     };
 
-    // `emptyFirst`: the store folder is emptied before the stores open (a replay's copy).
-    StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile);
+    // `emptyFirst`: the store folder is emptied before the stores open (a replay's copy). Without
+    // `beside` (a headless run: no window to wait for) nothing runs ahead: take() opens the stores
+    // and leaves the files to the loader, as reading them all ahead would cost that run more.
+    StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile, bool beside);
     // Waits for the work when it was never taken.
     ~StartWork();
     StartWork(const StartWork&) = delete;
@@ -45,6 +47,7 @@ class StartWork {
 
     std::filesystem::path storeDir_;
     bool emptyFirst_;
+    bool beside_;
     std::filesystem::path sceneFile_;
     Done done_;
     bool ran_ = false;

@@ -8,9 +8,11 @@
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
+#include "engine/app/StartWork.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/PngFile.h"
@@ -303,12 +305,12 @@ TEST_F(Runner, EveryCommandTheHelpListsIsOneTheConsoleRuns) {
         << app::Console::helpText();
 }
 
-// The scene file is read beside the window: a bad one still stops the start with one error that
-// names the file, the place and the field, as the loader gives it.
-TEST(RunnerStart, ABadSceneFileReadAheadIsReportedOnceByTheLoader) {
+// The stores and the files are opened and read beside the window, or by the loader in a headless
+// run: either way a bad scene file is reported once, by its load, naming the file, the place and
+// the field, and a damaged store is set aside and the game goes on on defaults.
+TEST(StartWork, ABadFileOrADamagedStoreIsReportedAsByTheLoaderAheadOrNot) {
     const auto dir =
-        std::filesystem::temp_directory_path() / ("tumbrelix-app-readahead-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-ahead-" + std::to_string(::getpid()));
     assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
     struct Case {
         const char* text;
@@ -320,50 +322,42 @@ TEST(RunnerStart, ABadSceneFileReadAheadIsReportedOnceByTheLoader) {
         {R"({"objects":[{"name":"A","children":[{"template":"none/such"}]}]})",
          {"bad.json", "object 'A/none/such'", "field 'template'", "missing template 'none/such'"}},
     };
-    for (const Case& c : cases) {
-        std::ofstream(dir / "bad.json") << c.text;
-        app::Options o;
-        o.headless = true;
-        o.dataDir = dir / "data";
-        std::vector<std::string> errors;
-        engine::log::setSink([&](LogLevel l, std::string_view s) {
-            if (l == LogLevel::Error) errors.emplace_back(s);
-        });
-        {
-            app::App a(o);
-            EXPECT_EQ(a.start((dir / "bad.json").string()), 2) << c.text;
-        }
-        engine::log::setSink(nullptr);
-        ASSERT_EQ(errors.size(), 1u) << c.text;
-        for (auto& m : c.mustSay)
-            EXPECT_NE(errors[0].find(m), std::string::npos) << errors[0] << " lacks " << m;
-    }
-    std::filesystem::remove_all(dir);
-}
+    for (bool beside : {true, false}) {
+        for (const Case& c : cases) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "prefs.db") << std::string(4096, 'x');
+            const auto file = dir / "bad.json";
+            std::ofstream(file) << c.text;
+            std::vector<std::string> errors;
+            engine::log::setSink([&](LogLevel l, std::string_view s) {
+                if (l == LogLevel::Error) errors.emplace_back(s);
+            });
+            app::StartWork work(dir, false, file, beside);
+            app::StartWork::Done done = work.take();
+            engine::log::setSink(nullptr);
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            ASSERT_NE(done.stores, nullptr);
+            EXPECT_EQ(done.stores->plain().getInt("anything", 5), 5);
+            EXPECT_TRUE(done.stores->plain().setInt("anything", 6));
+            EXPECT_EQ(done.stores->plain().getInt("anything", 5), 6);
+            bool setAside = false;
+            for (auto& e : std::filesystem::directory_iterator(dir))
+                setAside |= e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
+            EXPECT_TRUE(setAside);
 
-// The stores are opened beside the window too: a damaged one is still set aside and the game
-// starts on defaults.
-TEST(RunnerStart, ADamagedStoreOpenedAheadIsSetAsideAndPlayGoesOnDefaults) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("tumbrelix-app-damaged-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "prefs.db") << std::string(4096, 'x');
-    assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
-    app::Options o;
-    o.headless = true;
-    o.dataDir = dir;
-    {
-        app::App a(o);
-        ASSERT_EQ(a.start("console"), 0);
-        EXPECT_EQ(a.stores().plain().getInt("anything", 5), 5);
-        EXPECT_TRUE(a.stores().plain().setInt("anything", 6));
-        EXPECT_EQ(a.stores().plain().getInt("anything", 5), 6);
+            app::StartWork::prime(done, file);
+            World world;
+            try {
+                world.loadScene(file.string());
+                ADD_FAILURE() << "loaded " << c.text;
+            } catch (const LoadError& e) {
+                const std::string msg = e.what();
+                for (auto& m : c.mustSay) EXPECT_NE(msg.find(m), std::string::npos) << msg << " lacks " << m;
+            }
+        }
     }
-    bool setAside = false;
-    for (auto& e : std::filesystem::directory_iterator(dir))
-        setAside |= e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
-    EXPECT_TRUE(setAside);
+    assets::clearCache();
     std::filesystem::remove_all(dir);
 }
 
