@@ -40,9 +40,10 @@ struct Batch {
 // Frame counters, for benchmarks and the console.
 struct RenderStats {
     uint64_t frame = 0;
-    int drawCalls = 0;        // every draw call of the frame
-    int sceneDrawCalls = 0;   // mesh batches of the main pass
-    int shadowDrawCalls = 0;  // mesh batches of the shadow pass
+    int drawCalls = 0;           // every draw call of the frame
+    int sceneDrawCalls = 0;      // mesh batches of the main pass
+    int shadowDrawCalls = 0;     // mesh batches of the shadow pass
+    bool shadowMapKept = false;  // the shadow map of an earlier frame served this one
     int batches = 0;
     int instances = 0;      // mesh instances drawn in the main pass
     int64_t triangles = 0;  // triangles drawn in the main pass (meshes, sprites, particles)

@@ -1,4 +1,5 @@
 // The order of a frame: batches, shadow map, each camera's layers, the overlay, then the resolve.
+// A camera's opaque meshes go before its background, which then fills only what they left uncovered.
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -98,8 +99,10 @@ void Renderer::Impl::frame(const World& world, Vec2 pixels, double time) {
         const Camera& cam = *cams[i];
         const Mat4 viewProj = cam.projectionMatrix(f.aspect()) * cam.viewMatrix();
         camera.begin(cam, i == 0);
-        const SpriteRenderer* background = sprites.drawBackground(f, cam);
+        const SpriteRenderer* background = SpritePass::backgroundOf(cam);
         camera.drawOpaque(f, cam, viewProj, background);
+        if (background) sprites.drawBackground(f, *background);
+        camera.drawHalos(f);
         sprites.drawWorldSprites(f, cam, viewProj);
         camera.drawTransparent(f);
         sprites.drawParticles(f, cam, viewProj);

@@ -23,7 +23,7 @@ expect() {
 }
 
 out=$(launch "$data/first")
-expect "$out" "7 programs compiled, 0 kept from the last launch"
+expect "$out" "8 programs compiled, 0 kept from the last launch"
 # The window shows in the launch colour first; the programs compile behind it.
 shown=$(grep -n 'window shown' <<<"$out" | head -1 | cut -d: -f1)
 compiled=$(grep -n 'programs compiled' <<<"$out" | head -1 | cut -d: -f1)
@@ -38,7 +38,7 @@ cp -r "$data/first/programs" "$data/kept/"
 out=$(launch "$data/kept")
 # Every program, the frame's resolve and its copy into the window among them: a first frame here
 # asks the driver to build none of its own.
-expect "$out" "0 programs compiled, 7 kept from the last launch"
+expect "$out" "0 programs compiled, 8 kept from the last launch"
 cmp "$data/first/shot.png" "$data/kept/shot.png"
 
 mkdir "$data/damaged"
@@ -50,10 +50,10 @@ printf 'not a program at all' >"$p/shadow.glprogram"
 : >"$p/particle.glprogram"
 printf '\xff\xff' | dd of="$p/sprite.glprogram" bs=1 seek=16 conv=notrunc status=none  # its format
 out=$(launch "$data/damaged")
-expect "$out" "5 programs compiled, 2 kept from the last launch"
+expect "$out" "5 programs compiled, 3 kept from the last launch"
 expect "$out" "the driver refuses the kept sprite program"
 cmp "$data/first/shot.png" "$data/damaged/shot.png"
 rm "$data/damaged/shot.png"
 out=$(launch "$data/damaged")
-expect "$out" "0 programs compiled, 7 kept from the last launch"
+expect "$out" "0 programs compiled, 8 kept from the last launch"
 echo "program cache script: ok"

@@ -51,6 +51,9 @@ void main() {
 }
 )";
 
+// Compiled twice: as it is, and with LEAN defined for the batches that have no icon, no edges
+// and no glow, and draw no halo. A software renderer runs the code of a branch that no pixel
+// takes, masked, as often as not: the lean program leaves it out, and gives the same colours.
 inline constexpr const char* kMeshFS = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -119,6 +122,7 @@ float shadowAt(vec3 world, vec3 n, float ndl) {
 }
 
 void main() {
+#ifndef LEAN
     if (uHalo > 0.0) {
         // The halo: the back of a grown copy, seen only round the mesh's outline, pulsing in the
         // glow colour (as it looks on screen, unlit).
@@ -132,9 +136,11 @@ void main() {
         fragColour = vec4(vGlow.rgb, a);
         return;
     }
+#endif
     vec4 tex = texture(uBaseMap, vUV);
     vec3 albedo = toLinear(tex.rgb) * vColour.rgb;
     float alpha = tex.a * vColour.a;
+#ifndef LEAN
     if (uHasIcon != 0) {
         vec4 icon = texture(uIcon, vUV);
         albedo = mix(albedo, toLinear(icon.rgb), icon.a);
@@ -147,6 +153,7 @@ void main() {
         albedo *= mix(0.7, 1.0, smoothstep(0.0, 0.05, d));
         edge = 1.0 - smoothstep(0.0, 0.14, d);
     }
+#endif
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCameraPos - vWorld);
@@ -163,6 +170,7 @@ void main() {
     float highlight = pow(max(dot(n, h), 0.0), vShininess) * smoothness * 0.45 * step(0.0, ndl);
     vec3 colour = albedo * (ambient + uLightColour * diffuse * lit) + uLightColour * highlight * lit;
     colour += vEmission.rgb;
+#ifndef LEAN
     if (vGlow.w > 0.0) {
         // Bold enough to pick out a single block across the play area: the face takes on the glow
         // colour, and a pulsing band along the face borders and the silhouette burns in it.
@@ -177,6 +185,7 @@ void main() {
         colour = mix(colour, glow * 2.2 + vec3(0.12), burn);
         colour += glow * 0.15 * strength * pulse;
     }
+#endif
     float fog = smoothstep(uFog.x, uFog.y, length(uCameraPos - vWorld));
     colour = mix(colour, vFogColour, fog);
     fragColour = vec4(pow(shoulder(colour), vec3(1.0 / 2.2)), alpha);

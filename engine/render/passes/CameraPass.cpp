@@ -37,10 +37,19 @@ Vec3 fogColour(const Camera& cam, const SpriteRenderer* background, float aspect
     return Vec3(cam.backgroundColour);
 }
 
+bool glows(const Batch& b) {
+    return std::any_of(b.instances.begin(), b.instances.end(),
+                       [](const InstanceData& d) { return d.glow.w > 0.f; });
+}
+
 }  // namespace
 
 void CameraPass::init(gl::ProgramBatch& programs) {
     programs.add(program_, gl::kMeshVS, gl::kMeshFS, "mesh");
+    std::string fs = gl::kMeshFS;
+    fs.insert(fs.find('\n') + 1, "#define LEAN\n");
+    leanFS_ = std::move(fs);
+    programs.add(lean_, gl::kMeshVS, leanFS_.c_str(), "mesh-lean");
 }
 
 void CameraPass::clearWithoutCamera() {
@@ -67,38 +76,35 @@ void CameraPass::drawOpaque(const Frame& frame, const Camera& cam, const Mat4& v
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
-    program_.use();
-    program_.set("uViewProj", viewProj);
-    program_.set("uBaseMap", 0);
-    program_.set("uIcon", 1);
-    program_.set("uShadowMap", 2);
-    program_.set("uShadows", shadows_.on() ? 1 : 0);
-    program_.set("uLightViewProj", shadows_.lightViewProj());
-    program_.set("uShadowStrength", sun.shadowStrength);
-    program_.set("uShadowTexel", shadows_.texel());
-    program_.set("uShadowSoftness", sun.softness);
-    program_.set("uShadowKernel", 4);
-    program_.set("uNormalOffset", shadows_.normalOffset());
-    program_.set("uLightDir", -sun.direction);
-    program_.set("uLightColour", toLinear(sun.colour) * sun.intensity);
-    program_.set("uSky", toLinear(sun.sky) * sun.ambient);
-    program_.set("uGround", toLinear(sun.ground) * sun.ambient);
-    program_.set("uCameraPos", eye);
-    program_.set("uFogColour", fogColour(cam, background, frame.aspect()));
-    float fogStart = std::max(cam.fogStart, 0.f);
-    program_.set("uFog", Vec2(fogStart, std::max(cam.fogEnd, fogStart + 0.01f)));
-    program_.set("uTime", float(std::fmod(frame.time, 3600.0)));
+    for (gl::Program* p : {&program_, &lean_}) {
+        p->use();
+        p->set("uHalo", 0.f);
+        p->set("uViewProj", viewProj);
+        p->set("uBaseMap", 0);
+        p->set("uIcon", 1);
+        p->set("uShadowMap", 2);
+        p->set("uShadows", shadows_.on() ? 1 : 0);
+        p->set("uLightViewProj", shadows_.lightViewProj());
+        p->set("uShadowStrength", sun.shadowStrength);
+        p->set("uShadowTexel", shadows_.texel());
+        p->set("uShadowSoftness", sun.softness);
+        p->set("uShadowKernel", 4);
+        p->set("uNormalOffset", shadows_.normalOffset());
+        p->set("uLightDir", -sun.direction);
+        p->set("uLightColour", toLinear(sun.colour) * sun.intensity);
+        p->set("uSky", toLinear(sun.sky) * sun.ambient);
+        p->set("uGround", toLinear(sun.ground) * sun.ambient);
+        p->set("uCameraPos", eye);
+        p->set("uFogColour", fogColour(cam, background, frame.aspect()));
+        float fogStart = std::max(cam.fogStart, 0.f);
+        p->set("uFog", Vec2(fogStart, std::max(cam.fogEnd, fogStart + 0.01f)));
+        p->set("uTime", float(std::fmod(frame.time, 3600.0)));
+    }
     shadows_.bindMap(2);
-    program_.set("uHalo", 0.f);
     drawBatches(frame, false);
-    drawHalos(frame);
 }
 
 void CameraPass::drawHalos(const Frame& frame) {
-    auto glows = [](const Batch& b) {
-        return std::any_of(b.instances.begin(), b.instances.end(),
-                           [](const InstanceData& d) { return d.glow.w > 0.f; });
-    };
     // Grown by this much about the mesh's centre: a block of a metre gets a fringe of up to 60 cm.
     constexpr float kHaloGrowth = 2.2f;
     bool started = false;
@@ -107,6 +113,10 @@ void CameraPass::drawHalos(const Frame& frame) {
         if (b.transparent || b.instances.empty() || !glows(b)) continue;
         if (!started) {
             started = true;
+            program_.use();
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glEnable(GL_CULL_FACE);
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
@@ -129,8 +139,6 @@ void CameraPass::drawTransparent(const Frame& frame) {
     bool any =
         std::any_of(frame.batches.begin(), frame.batches.end(), [](const Batch& b) { return b.transparent; });
     if (!any) return;
-    program_.use();
-    program_.set("uHalo", 0.f);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -142,14 +150,23 @@ void CameraPass::drawTransparent(const Frame& frame) {
 }
 
 void CameraPass::drawBatches(const Frame& frame, bool transparent) {
+    const gl::Program* current = nullptr;
     for (size_t i = 0; i < frame.batches.size(); ++i) {
         const Batch& b = frame.batches[i];
         if (b.transparent != transparent || b.instances.empty()) continue;
+        const bool plain = !b.icon && !b.mesh->uvEdges && !glows(b);
+        gl::Program& program = plain ? lean_ : program_;
+        if (current != &program) {
+            program.use();
+            current = &program;
+        }
         const GLsizei indices = meshes_.bind(b.mesh, frame.firsts[i]);
         textures_.bind(0, b.baseMap, false);
-        program_.set("uHasIcon", b.icon ? 1 : 0);
-        if (b.icon) textures_.bind(1, b.icon, true);
-        program_.set("uEdges", b.mesh->uvEdges ? 1 : 0);
+        if (!plain) {
+            program.set("uHasIcon", b.icon ? 1 : 0);
+            if (b.icon) textures_.bind(1, b.icon, true);
+            program.set("uEdges", b.mesh->uvEdges ? 1 : 0);
+        }
         glDrawElementsInstanced(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr, GLsizei(b.instances.size()));
         ++frame.stats.sceneDrawCalls;
         ++frame.stats.drawCalls;

@@ -31,19 +31,24 @@ class CameraPass {
     // Opaque batches, near to far; distant ones fade into the horizon of `background`, if any.
     void drawOpaque(const Frame& f, const Camera& cam, const Mat4& viewProj,
                     const SpriteRenderer* background);
+    // A see-through shell round every opaque instance whose property block (or material) glows,
+    // over the opaque scene and its background.
+    void drawHalos(const Frame& f);
     // See-through batches over the opaque scene, without writing depth.
     void drawTransparent(const Frame& f);
 
   private:
     void drawBatches(const Frame& f, bool transparent);
-    // A see-through shell round every opaque instance whose property block (or material) glows.
-    void drawHalos(const Frame& f);
 
     gl::RenderTargets& targets_;
     gl::MeshCache& meshes_;
     gl::TextureCache& textures_;
     const ShadowPass& shadows_;
     gl::Program program_;
+    // The same program without the code for icons, edges, glow and halos, for the batches that
+    // have none of them.
+    gl::Program lean_;
+    std::string leanFS_;
 };
 
 }  // namespace engine::render

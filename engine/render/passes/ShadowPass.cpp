@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -23,6 +24,24 @@ void expandBounds(const Mat4& m, Vec3 lo, Vec3 hi, Vec3& outMin, Vec3& outMax) {
 }
 
 }  // namespace
+
+ShadowPass::Bits ShadowPass::bitsOf(const Mat4& m) {
+    static_assert(sizeof(Mat4) == sizeof(Bits));
+    Bits b;
+    std::memcpy(b.data(), &m, sizeof(b));
+    return b;
+}
+
+std::vector<ShadowPass::Caster> ShadowPass::castersOf(const Frame& frame) {
+    std::vector<Caster> out;
+    for (const Batch& b : frame.batches) {
+        if (!b.castShadows || b.transparent) continue;
+        for (const InstanceData& inst : b.instances) out.push_back({b.mesh.get(), bitsOf(inst.model)});
+    }
+    // Any strict order that two equal sets share.
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 ShadowPass::~ShadowPass() {
     glDeleteFramebuffers(1, &fbo_);
@@ -126,6 +145,13 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     texel_ = 1.f / size;
     normalOffset_ = texel * 1.2f;
 
+    std::vector<Caster> casters = castersOf(frame);
+    if (drawn_ && drawnViewProj_ == bitsOf(lightViewProj_) && casters == drawnCasters_) {
+        frame.stats.shadowMapKept = true;
+        on_ = true;
+        return;
+    }
+
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, size_, size_);
     glDepthMask(GL_TRUE);
@@ -146,6 +172,12 @@ void ShadowPass::draw(const Frame& frame, const Camera* cam) {
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     on_ = true;
+    drawn_ = true;
+    drawnViewProj_ = bitsOf(lightViewProj_);
+    drawnCasters_ = std::move(casters);
+    drawnMeshes_.clear();
+    for (const Batch& b : frame.batches)
+        if (b.castShadows && !b.transparent) drawnMeshes_.push_back(b.mesh);
 }
 
 }  // namespace engine::render

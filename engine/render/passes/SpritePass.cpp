@@ -65,24 +65,32 @@ void SpritePass::init(gl::ProgramBatch& programs) {
     glBindVertexArray(0);
 }
 
-const SpriteRenderer* SpritePass::drawBackground(const Frame& frame, const Camera& cam) {
+const SpriteRenderer* SpritePass::backgroundOf(const Camera& cam) {
     const GameObject& camObj = cam.gameObject();
     if (camObj.children().empty()) return nullptr;
     const SpriteRenderer* s = camObj.children().front()->getComponent<SpriteRenderer>();
-    if (!s || !s->isActiveAndEnabled()) return nullptr;
+    return s && s->isActiveAndEnabled() ? s : nullptr;
+}
+
+void SpritePass::drawBackground(const Frame& frame, const SpriteRenderer& s) {
     sprite_.use();
     sprite_.set("uTexture", 0);
-    sprite_.set("uTransform", glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f)));
-    sprite_.set("uColour", s->colour);
-    textures_.bind(0, s->sprite, true);
-    glDisable(GL_DEPTH_TEST);
+    // The whole frame at depth 1: it passes where the clear's depth is still there.
+    Mat4 farPlane = glm::scale(Mat4(1.f), Vec3(2.f, 2.f, 1.f));
+    farPlane[3].z = 1.f;
+    sprite_.set("uTransform", farPlane);
+    sprite_.set("uColour", s.colour);
+    textures_.bind(0, s.sprite, true);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glBindVertexArray(quadVao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDepthMask(GL_TRUE);
     ++frame.stats.drawCalls;
     frame.stats.triangles += 2;
-    return s;
 }
 
 void SpritePass::drawWorldSprites(const Frame& frame, const Camera& cam, const Mat4& viewProj) {

@@ -25,8 +25,11 @@ class SpritePass {
     SpritePass& operator=(const SpritePass&) = delete;
 
     void init(gl::ProgramBatch& programs);
-    // The camera's first child's sprite over the whole frame, if it has one; returns it, or null.
-    const SpriteRenderer* drawBackground(const Frame& f, const Camera& cam);
+    // The camera's first child's sprite, which fills the frame behind everything, or null.
+    static const SpriteRenderer* backgroundOf(const Camera& cam);
+    // The background where nothing opaque was drawn yet: at the far plane, depth tested, so that
+    // the pixels the scene covers cost nothing (drawn first, every one of them was shaded twice).
+    void drawBackground(const Frame& f, const SpriteRenderer& background);
     // Sprites in the world by sorting order, then far to near, blended over the opaque scene.
     void drawWorldSprites(const Frame& f, const Camera& cam, const Mat4& viewProj);
     // Every live particle as a camera-facing quad, one draw per run of systems that look alike.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "RenderTest.h"
@@ -13,6 +14,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/gl/Api.h"
 
 using namespace engine;
@@ -159,6 +161,196 @@ TEST_P(WindowFrame, AShadowHasASoftEdge) {
         if (g > dark + 0.1f * (lit - dark) && g < dark + 0.75f * (lit - dark)) ++between;
     }
     EXPECT_GE(between, 3) << "a hard edge between the lit floor and the shadow";
+}
+
+// The camera's background fills what the meshes leave, under a glowing block's halo, and hides
+// nothing in front of it.
+TEST_P(WindowFrame, TheBackgroundFillsWhatTheMeshesLeaveUnderTheirHalos) {
+    auto& sky = world_.createObject("Sky", world_.find("Main Camera"));
+    sky.addComponent<SpriteRenderer>().sprite =
+        std::make_shared<Texture>("WindowFrameSky", Image(4, 4, 0x00ff00ffu));
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const auto drawn = [&] {
+        renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+        Image frame;
+        EXPECT_TRUE(renderer->readPixels(frame, error)) << error;
+        return frame;
+    };
+    const Image plain = drawn();
+    EXPECT_GT(plain.at(kWidth / 2, kHeight / 2).r, 0.6f) << "the background covers the block";
+    EXPECT_GT(plain.at(0, 0).g, 0.9f);
+    EXPECT_LT(plain.at(0, 0).r, 0.1f);
+
+    PropertyBlock glow;
+    glow.setColour(prop::kGlowColour, {1.f, 1.f, 0.f, 1.f});
+    box_->getComponent<MeshRenderer>()->setPropertyBlock(glow);
+    const Image glowing = drawn();
+    // Round the block, where the plain frame shows the background, the halo's yellow tints it.
+    int tinted = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (plain.at(x, y).r < 0.05f && glowing.at(x, y).r > 0.2f) ++tinted;
+    EXPECT_GT(tinted, 50) << "no halo over the background";
+}
+
+// A ball's icon and glow, and a block's darker rim along its faces' borders, show whichever
+// program draws the plain batches beside them.
+TEST_P(WindowFrame, EachLookOfABatchShows) {
+    box_->transform().setRotation(Quat(Vec3(0.f)));
+    box_->transform().setPosition({-0.8f, 0.f, 0.f});
+    box_->transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    auto white = std::make_shared<Material>("WindowFrameWhite");
+    white->setColour({1.f, 1.f, 1.f, 1.f});
+    white->setSmoothness(0.f);
+    box_->getComponent<MeshRenderer>()->material = white;
+    auto& ball = rendertest::addRenderer(world_, "sphere", white, {0.8f, 0.f, 0.f});
+    ball.gameObject().transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    auto& sun = world_.createObject("Sun");
+    sun.transform().setEulerAngles({0.f, 180.f, 0.f});
+    sun.addComponent<Light>().shadows = false;
+
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const auto drawn = [&] {
+        renderer->render(world_, Vec2(float(kWidth), float(kHeight)), 0.0);
+        Image frame;
+        EXPECT_TRUE(renderer->readPixels(frame, error)) << error;
+        return frame;
+    };
+    // The box's face from its middle out to its border, along the middle row.
+    const Image plain = drawn();
+    // Each shape's pixels along the middle row: lighter than the camera's background.
+    const int row = kHeight / 2;
+    const auto shape = [&](int from, int step) {
+        while (plain.at(from, row).g < 0.3f) from += step;
+        int to = from;
+        while (plain.at(to + step, row).g >= 0.3f) to += step;
+        return std::pair{from, to};
+    };
+    const auto [boxLeft, boxRight] = shape(0, 1);
+    const int boxMiddle = (boxLeft + boxRight) / 2;
+    float middle = plain.at(boxMiddle, row).g, rim = middle;
+    for (int x = boxLeft + 1; x < boxMiddle; ++x) rim = std::min(rim, plain.at(x, row).g);
+    EXPECT_LT(rim, middle * 0.97f) << "no darker rim along the block's face";
+
+    const auto [ballRight, ballLeft] = shape(kWidth - 1, -1);
+    const int ballMiddle = (ballLeft + ballRight) / 2;
+    const Vec4 ballPlain = plain.at(ballMiddle, row);
+    struct Look {
+        const char* what;
+        std::function<void(PropertyBlock&)> give;
+        std::function<bool(Vec4)> shows;
+    };
+    const Look looks[] = {
+        {"an icon",
+         [](PropertyBlock& p) {
+             p.setTexture(prop::kIcon,
+                          std::make_shared<Texture>("WindowFrameIcon", Image(4, 4, 0x0000ffffu)));
+         },
+         [](Vec4 c) { return c.b > 0.4f && c.r < 0.2f && c.g < 0.2f; }},
+        {"a glow",
+         [](PropertyBlock& p) {
+             p.setColour(prop::kGlowColour, {1.f, 1.f, 0.f, 1.f});
+         },
+         [&](Vec4 c) { return c.r > ballPlain.r + 0.1f && c.b < ballPlain.b; }},
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.what);
+        PropertyBlock block;
+        look.give(block);
+        ball.setPropertyBlock(block);
+        const Vec4 c = drawn().at(ballMiddle, row);
+        EXPECT_TRUE(look.shows(c)) << c.r << " " << c.g << " " << c.b;
+    }
+}
+
+// The shadow map is drawn again only when what it shows changes: a still frame keeps the last one,
+// and every frame, kept map or not, is the very picture a renderer drawing its map afresh makes.
+TEST_P(WindowFrame, TheShadowMapIsKeptWhileNothingItShowsChanges) {
+    box_->setActive(false);
+    auto& eye = *world_.find("Main Camera");
+    eye.transform().setPosition({0.f, 8.f, 0.f});
+    eye.transform().setEulerAngles({-90.f, 0.f, 0.f});
+    world_.createObject("Sun").addComponent<Light>().shadowStrength = 1.f;
+    world_.find("Sun")->transform().setEulerAngles({-50.f, 20.f, 0.f});
+    auto white = std::make_shared<Material>("WindowFrameWhite");
+    white->setColour({1.f, 1.f, 1.f, 1.f});
+    rendertest::addRenderer(world_, "box", white).gameObject().transform().setLocalScale({20.f, 0.2f, 20.f});
+    GameObject& block = rendertest::addRenderer(world_, "box", white, {0.f, 1.5f, 0.f}).gameObject();
+    GameObject& other = rendertest::addRenderer(world_, "sphere", white, {-1.5f, 1.f, 1.f}).gameObject();
+
+    std::string error;
+    RendererSettings settings;
+    settings.msaaSamples = GetParam();
+    settings.shadowMapSize = 512;
+    auto renderer = Renderer::create(error, settings);
+    ASSERT_NE(renderer, nullptr) << error;
+    const Vec2 size{float(kWidth), float(kHeight)};
+    const auto drawn = [&](Renderer& r) {
+        r.render(world_, size, 0.0);
+        Image frame;
+        EXPECT_TRUE(r.readPixels(frame, error)) << error;
+        return frame.rgba;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, false},
+        {"a still frame", [] {}, true},
+        {"the block moved",
+         [&] {
+             block.transform().setPosition({1.f, 1.5f, -0.5f});
+         },
+         false},
+        {"still again", [] {}, true},
+        {"the block turned",
+         [&] {
+             block.transform().setEulerAngles({0.f, 30.f, 0.f});
+         },
+         false},
+        {"the sphere gone", [&] { other.setActive(false); }, false},
+        {"the sphere back", [&] { other.setActive(true); }, false},
+        {"the camera moved",
+         [&] {
+             eye.transform().setPosition({0.5f, 8.f, 0.f});
+         },
+         false},
+        {"the sun turned",
+         [&] {
+             world_.find("Sun")->transform().setEulerAngles({-60.f, 20.f, 0.f});
+         },
+         false},
+        {"still at last", [] {}, true},
+    };
+    std::vector<uint8_t> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const std::vector<uint8_t> frame = drawn(*renderer);
+        const RenderStats stats = renderer->stats();
+        EXPECT_EQ(stats.shadowMapKept, step.kept);
+        EXPECT_EQ(stats.shadowDrawCalls > 0, !step.kept);
+        auto fresh = Renderer::create(error, settings);
+        ASSERT_NE(fresh, nullptr) << error;
+        EXPECT_TRUE(frame == drawn(*fresh))
+            << "the picture differs from one with its shadow map drawn afresh";
+        // A change to a caster shows: its shadow follows it.
+        if (!step.kept && !before.empty()) {
+            EXPECT_TRUE(frame != before);
+        }
+        before = frame;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, WindowFrame, ::testing::Values(4, 0),
