@@ -23,7 +23,8 @@ class StartWork {
   public:
     struct Done {
         std::unique_ptr<storage::Stores> stores;
-        std::shared_ptr<const nlohmann::json> scene;  // null when the file did not read: its load says why
+        // Null when not read ahead, or when it did not read: its load says why.
+        std::shared_ptr<const nlohmann::json> scene;
         std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> templates;
     };
 
