@@ -5,6 +5,10 @@
 #ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include "engine/core/JsonFile.h"
@@ -22,6 +26,20 @@ constexpr bool kHasThreads = false;
 #else
 constexpr bool kHasThreads = true;
 #endif
+#ifdef __linux__
+// A thread put at idle priority gets its normal priority back only in a process that may raise its
+// own priority (root, or a nice limit that allows it). Elsewhere, as for most players, it would stay
+// idle, and the main thread waiting for it would wait behind every busy process on the machine.
+bool mayLeaveIdlePriority() {
+    if (geteuid() == 0) return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) return false;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (errno != 0) return false;
+    return limit.rlim_cur == RLIM_INFINITY || rlim_t(20 - nice) <= limit.rlim_cur;
+}
+#endif
 }  // namespace
 
 StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::filesystem::path sceneFile,
@@ -38,7 +56,8 @@ StartWork::StartWork(std::filesystem::path storeDir, bool emptyFirst, std::files
         // up the window (and the display server it waits on). Set from here, so that the wait in
         // finishWork() always comes after it.
         sched_param idle{};
-        pthread_setschedparam(worker_.native_handle(), SCHED_IDLE, &idle);
+        idled_ =
+            mayLeaveIdlePriority() && pthread_setschedparam(worker_.native_handle(), SCHED_IDLE, &idle) == 0;
 #endif
     }
 }
@@ -70,7 +89,8 @@ void StartWork::finishWork() {
     // Waited for now: at idle priority a busy machine would leave it waiting behind every other
     // process.
     sched_param normal{};
-    pthread_setschedparam(worker_.native_handle(), SCHED_OTHER, &normal);
+    if (idled_ && pthread_setschedparam(worker_.native_handle(), SCHED_OTHER, &normal) != 0)
+        log::warn("start-up: the reading thread keeps its idle priority; the start may wait for it");
 #endif
     worker_.join();
 }

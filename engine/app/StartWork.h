@@ -52,6 +52,7 @@ class StartWork {
     std::filesystem::path sceneFile_;
     Done done_;
     bool ran_ = false;
+    bool idled_ = false;  // the worker was put at idle priority, to be given its own back
     std::thread worker_;
 };
 
