@@ -11,11 +11,13 @@
 #include "engine/app/MainLoop.h"
 #include "engine/app/RunTape.h"
 #include "engine/app/SessionAside.h"
+#include "engine/app/StartWork.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/StartClock.h"
 #include "engine/input/Input.h"
+#include "engine/render/Texture.h"
 #include "engine/storage/Stores.h"
 
 namespace engine::app {
@@ -23,6 +25,7 @@ namespace engine::app {
 App::App(Options options) : options_(std::move(options)) {}
 
 App::~App() {
+    decodeAhead_.reset();
     if (aside_) endPlayback();
     pending_.reset();
     if (tape_ && tape_->recording()) {
@@ -102,6 +105,12 @@ int App::start(const std::string& defaultScene) {
     const uint64_t seed = seed_;
     random::seed(seed);
 
+    // The stores and the data files are opened and read beside the window, which takes the longest.
+    // A replay plays on a copy of the recorded stores, never on the player's.
+    const std::filesystem::path storeDir = replay ? dir / "replay" : storeFolder(dir, scene, defaultScene);
+    const std::filesystem::path sceneFile = assets::scenePath(scene);
+    StartWork beside(storeDir, replay.has_value(), sceneFile, !options_.headless);
+
     if (!options_.headless) {
         if (auto factory = windowPlatform()) {
             std::string error;
@@ -114,14 +123,8 @@ int App::start(const std::string& defaultScene) {
         }
     }
     if (!platform_) platform_ = makeHeadlessPlatform(Vec2(float(options_.width), float(options_.height)));
-    // After the window, which shows the launch colour first: nothing on the way to it needs the stores.
-    // A replay plays on a copy of the recorded stores, never on the player's.
-    std::filesystem::path storeDir = storeFolder(dir, scene, defaultScene);
-    if (replay) {
-        storeDir = dir / "replay";
-        std::filesystem::remove_all(storeDir, ec);
-    }
-    stores_ = std::make_unique<storage::Stores>(storeDir);
+    StartWork::Done read = beside.take();
+    stores_ = std::move(read.stores);
     if (replay) RunTape::restoreStores(*replay, *stores_);
     storage::setCurrentStores(stores_.get());
     log::debug("start-up: stores open at {:.1f} ms", msSinceProcessStart());
@@ -142,6 +145,7 @@ int App::start(const std::string& defaultScene) {
         }
     }
     console_ = std::make_unique<Console>(*this);
+    StartWork::prime(read, sceneFile);
     try {
         world_->loadScene(scene);
     } catch (const LoadError& e) {
@@ -150,6 +154,13 @@ int App::start(const std::string& defaultScene) {
     }
     log::info("started scene '{}' (seed {})", scene, seed);
     log::debug("start-up: scene built at {:.1f} ms", msSinceProcessStart());
+    // The scene's pictures are decoded beside its first frame, which has the rest to do meanwhile
+    // (a headless run draws nothing, so it reads none).
+    if (!platform_->headless()) {
+        auto textures = render::registeredTextures();
+        log::debug("start-up: {} textures decoded ahead", textures.size());
+        decodeAhead_ = std::make_unique<render::DecodeAhead>(std::move(textures));
+    }
     lastClock_ = platform_->clockSeconds();
     return 0;
 }

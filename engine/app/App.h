@@ -18,6 +18,9 @@ class Stores;
 namespace engine::input {
 class Input;
 }
+namespace engine::render {
+class DecodeAhead;
+}
 
 namespace engine::app {
 
@@ -108,6 +111,7 @@ class App {
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Console> console_;
     std::unique_ptr<RunTape> tape_;
+    std::unique_ptr<render::DecodeAhead> decodeAhead_;  // the first scene's textures, beside its first frame
     uint64_t seed_ = 0;
     std::vector<std::function<void()>> frameHooks_;
     std::vector<std::function<void(World&)>> worldSetups_;

@@ -18,7 +18,8 @@ namespace {
 std::filesystem::path g_root;
 std::map<std::string, Template, std::less<>> g_templates;
 bool g_keepScenes = false;
-std::map<std::string, std::shared_ptr<const Json>, std::less<>> g_scenes;  // by path, while kept
+std::map<std::string, std::shared_ptr<const Json>, std::less<>> g_scenes;        // by path, while kept
+std::map<std::string, std::shared_ptr<const Json>, std::less<>> g_primedScenes;  // read ahead, by path
 
 std::set<std::string, std::less<>> g_checked;   // templates built once without a fault
 std::set<std::string, std::less<>> g_checking;  // being checked now: a template may name itself
@@ -386,6 +387,36 @@ void clearCache() {
     g_templates.clear();
     g_checked.clear();
     g_scenes.clear();
+    g_primedScenes.clear();
+}
+
+std::map<std::string, std::shared_ptr<const Json>, std::less<>> readTemplateFiles() {
+    std::map<std::string, std::shared_ptr<const Json>, std::less<>> out;
+    const auto folder = g_root / "templates";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto& file = it->path();
+        if (file.extension() != ".json" || !it->is_regular_file(ec)) continue;
+        std::string name = std::filesystem::relative(file, folder, ec).replace_extension().generic_string();
+        if (ec || !validAssetName(name)) continue;
+        try {
+            out.emplace(name,
+                        std::make_shared<const Json>(readJsonFile(file, "templates/" + name + ".json")));
+        } catch (const LoadError&) {
+            // Left for its first load, which names the file and the place.
+        }
+    }
+    return out;
+}
+
+void primeTemplate(const std::string& name, std::shared_ptr<const Json> tree) {
+    if (!tree || !tree->is_object() || !validAssetName(name)) return;
+    g_templates.emplace(name, Template{name, std::move(tree)});
+}
+
+void primeSceneFile(const std::filesystem::path& file, std::shared_ptr<const Json> tree) {
+    if (tree) g_primedScenes[file.string()] = std::move(tree);
 }
 
 bool keepSceneFiles(bool on) {
@@ -414,7 +445,12 @@ std::vector<GameObject*> load(World& world, const std::filesystem::path& file) {
     if (g_keepScenes)
         if (auto it = g_scenes.find(file.string()); it != g_scenes.end()) kept = it->second;
     if (!kept) {
-        kept = std::make_shared<const Json>(readJsonFile(file, shown));
+        if (auto it = g_primedScenes.find(file.string()); it != g_primedScenes.end()) {
+            kept = std::move(it->second);
+            g_primedScenes.erase(it);
+        } else {
+            kept = std::make_shared<const Json>(readJsonFile(file, shown));
+        }
         if (g_keepScenes) g_scenes.emplace(file.string(), kept);
     }
     const Json& doc = *kept;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,19 @@ void clearCache();
 // for tools that build one scene many times over; off (the default), every load reads the file,
 // so an edited scene shows on its next load. Returns the previous setting.
 bool keepSceneFiles(bool on);
+
+// Reading ahead, on another thread while the window opens: the files are read and parsed there,
+// and the trees handed in here on the loading thread afterwards.
+// Every template file under templates/ whose name is a template name, by name; a file that cannot
+// be read or parsed is left out, so that its first load reports it as it always does. Reads only
+// the files and the root (which must not change meanwhile).
+std::map<std::string, std::shared_ptr<const Json>, std::less<>> readTemplateFiles();
+// A template's tree read ahead: its first load takes it rather than the file. A name already
+// loaded keeps what it has.
+void primeTemplate(const std::string& name, std::shared_ptr<const Json> tree);
+// A scene file's tree read ahead: the next load of that path builds from it rather than reading
+// the file again (once: a later load reads the file, so an edited scene shows).
+void primeSceneFile(const std::filesystem::path& file, std::shared_ptr<const Json> tree);
 }  // namespace assets
 
 // Builds scene and template files into a world.

@@ -193,6 +193,36 @@ TextureRef findTexture(const std::string& name) {
     return made;
 }
 
+std::vector<TextureRef> registeredTextures() {
+    std::vector<TextureRef> out;
+    out.reserve(registry().size());
+    for (auto& [n, t] : registry()) out.push_back(t);
+    return out;
+}
+
+namespace {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHasThreads = false;
+#else
+constexpr bool kHasThreads = true;
+#endif
+}  // namespace
+
+DecodeAhead::DecodeAhead(std::vector<TextureRef> textures) : textures_(std::move(textures)) {
+    if constexpr (kHasThreads)
+        worker_ = std::thread([this] {
+            for (auto& t : textures_) {
+                if (stop_.load()) return;
+                if (t) t->image();
+            }
+        });
+}
+
+DecodeAhead::~DecodeAhead() {
+    stop_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
 std::vector<std::string> textureNames() {
     std::set<std::string> out;
     for (auto& [n, t] : registry()) out.insert(n);

@@ -4,11 +4,13 @@
 // draws nothing decodes no picture.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -94,6 +96,25 @@ void setTextureFolders(std::vector<std::filesystem::path> folders);
 const std::vector<std::filesystem::path>& textureFolders();
 // Pictures decoded from files so far in this process.
 size_t texturesDecoded();
+
+// Every texture known by name so far (a scene's are known once it is built).
+std::vector<TextureRef> registeredTextures();
+
+// Decodes textures' files ahead of their first drawing, on a thread of its own, in the order given.
+// A drawing that comes first waits for the one being decoded, or decodes one not begun itself; the
+// picture is the same. Where there are no threads it does nothing: each is decoded when first drawn.
+class DecodeAhead {
+  public:
+    explicit DecodeAhead(std::vector<TextureRef> textures);
+    ~DecodeAhead();  // finishes the one being decoded and leaves the rest
+    DecodeAhead(const DecodeAhead&) = delete;
+    DecodeAhead& operator=(const DecodeAhead&) = delete;
+
+  private:
+    std::vector<TextureRef> textures_;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+};
 
 }  // namespace engine::render
 

@@ -1,15 +1,22 @@
 // The runner's options and the automation console.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "engine/app/App.h"
 #include "engine/app/Console.h"
+#include "engine/app/StartWork.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/PngFile.h"
+#include "engine/render/Texture.h"
 #include "engine/storage/Stores.h"
 
 using namespace engine;
@@ -296,6 +303,93 @@ TEST_F(Runner, EveryCommandTheHelpListsIsOneTheConsoleRuns) {
                                             "                        as it was given\n"),
               std::string::npos)
         << app::Console::helpText();
+}
+
+// The stores and the files are opened and read beside the window, or by the loader in a headless
+// run: either way a bad scene file is reported once, by its load, naming the file, the place and
+// the field, and a damaged store is set aside and the game goes on on defaults.
+TEST(StartWork, ABadFileOrADamagedStoreIsReportedAsByTheLoaderAheadOrNot) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-ahead-" + std::to_string(::getpid()));
+    assets::setRoot(std::filesystem::path(TUMBRELIX_TEST_DATA) / "data");
+    struct Case {
+        const char* text;
+        std::vector<std::string> mustSay;
+    };
+    const Case cases[] = {
+        {"{\"objects\": [\n  {\"name\": \"A\",}\n]}", {"bad.json", "not valid JSON", "line 2"}},
+        {R"({"objects":[{"name":"A","postion":[0,0,0]}]})", {"bad.json", "object 'A'", "field 'postion'"}},
+        {R"({"objects":[{"name":"A","children":[{"template":"none/such"}]}]})",
+         {"bad.json", "object 'A/none/such'", "field 'template'", "missing template 'none/such'"}},
+    };
+    for (bool beside : {true, false}) {
+        for (const Case& c : cases) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "prefs.db") << std::string(4096, 'x');
+            const auto file = dir / "bad.json";
+            std::ofstream(file) << c.text;
+            std::vector<std::string> errors;
+            engine::log::setSink([&](LogLevel l, std::string_view s) {
+                if (l == LogLevel::Error) errors.emplace_back(s);
+            });
+            app::StartWork work(dir, false, file, beside);
+            app::StartWork::Done done = work.take();
+            engine::log::setSink(nullptr);
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            ASSERT_NE(done.stores, nullptr);
+            EXPECT_EQ(done.stores->plain().getInt("anything", 5), 5);
+            EXPECT_TRUE(done.stores->plain().setInt("anything", 6));
+            EXPECT_EQ(done.stores->plain().getInt("anything", 5), 6);
+            bool setAside = false;
+            for (auto& e : std::filesystem::directory_iterator(dir))
+                setAside |= e.path().filename().string().rfind("prefs.db.damaged-", 0) == 0;
+            EXPECT_TRUE(setAside);
+
+            app::StartWork::prime(done, file);
+            World world;
+            try {
+                world.loadScene(file.string());
+                ADD_FAILURE() << "loaded " << c.text;
+            } catch (const LoadError& e) {
+                const std::string msg = e.what();
+                for (auto& m : c.mustSay) EXPECT_NE(msg.find(m), std::string::npos) << msg << " lacks " << m;
+            }
+        }
+    }
+    assets::clearCache();
+    std::filesystem::remove_all(dir);
+}
+
+// The pictures are decoded ahead only for a window: a headless run draws nothing and reads none.
+TEST(RunnerStart, AHeadlessRunDecodesNoPicture) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tumbrelix-app-nopictures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "textures");
+    std::string error;
+    ASSERT_TRUE(render::writePng(dir / "textures" / "app_pic.png", render::Image(8, 8), error)) << error;
+    std::ofstream(dir / "sprite.json")
+        << R"({"objects":[{"name":"Pic","components":[{"type":"SpriteRenderer","sprite":"app_pic"}]}]})";
+    const auto saved = render::textureFolders();
+    render::setTextureFolders({dir / "textures"});
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir / "data";
+    const size_t before = render::texturesDecoded();
+    std::vector<std::string> lines;
+    engine::log::setSink([&](LogLevel, std::string_view s) { lines.emplace_back(s); });
+    {
+        app::App a(o);
+        ASSERT_EQ(a.start((dir / "sprite.json").string()), 0);
+        ASSERT_NE(a.world().find("Pic"), nullptr);
+        a.runFrames(3);
+    }
+    engine::log::setSink(nullptr);
+    EXPECT_EQ(render::texturesDecoded(), before);
+    for (auto& l : lines) EXPECT_EQ(l.find("decoded ahead"), std::string::npos) << l;
+    render::setTextureFolders(saved);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(RunnerStart, ABadSceneStopsStartWithTheLoadError) {

@@ -227,6 +227,43 @@ TEST_F(Scenes, ReloadKeepsSurvivorsAndRaisesTheLoadedEvent) {
     EXPECT_EQ(keepers, 2);
 }
 
+// The start-up reads the files on another thread and hands the trees in: the scene builds from the
+// tree handed in once, later loads read the file again, and a template that did not read is left to
+// its load, which reports it as ever.
+TEST_F(Scenes, FilesReadAheadAreBuiltFromOnceAndBadOnesReportedByTheirLoad) {
+    auto templates = assets::readTemplateFiles();
+    EXPECT_TRUE(templates.count("crate"));
+    EXPECT_TRUE(templates.count("bad/count"));  // valid JSON: what is wrong in it shows as it builds
+    EXPECT_FALSE(templates.count("bad/huge"));  // not readable as a number: left out
+    for (auto& [name, tree] : templates) assets::primeTemplate(name, tree);
+
+    const auto file = assets::scenePath("main");
+    assets::primeSceneFile(file,
+                           std::make_shared<const Json>(Json::parse(R"({"objects":[{"name":"Primed"}]})")));
+    world.loadScene("main");
+    EXPECT_NE(world.find("Primed"), nullptr);
+    EXPECT_EQ(world.findWithTag("ButtonCanvas"), nullptr);
+    world.loadScene("main");
+    EXPECT_EQ(world.find("Primed"), nullptr);
+    EXPECT_NE(world.findWithTag("ButtonCanvas"), nullptr);
+
+    for (const char* name : {"bad/count", "bad/huge"}) {
+        auto bad = scratch() / "tumbrelix-readahead.json";
+        std::ofstream(bad) << R"({"objects":[{"name":"A","components":[{"type":"Settings","spawn":")" << name
+                           << R"("}]}]})";
+        try {
+            world.loadScene(bad.string());
+            ADD_FAILURE() << "loaded " << name;
+        } catch (const LoadError& e) {
+            const std::string msg = e.what();
+            for (const std::string& s : std::vector<std::string>{"object 'A'", "field 'spawn'",
+                                                                 std::string("templates/") + name + ".json"})
+                EXPECT_NE(msg.find(s), std::string::npos) << msg << " lacks " << s;
+        }
+    }
+    assets::clearCache();
+}
+
 struct BadFile {
     const char* label;
     std::string text;

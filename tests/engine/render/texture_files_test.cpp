@@ -77,3 +77,52 @@ TEST(TextureFiles, FirstFolderWinsAndPixelsAreReadOnlyWhenAskedFor) {
     EXPECT_NE(errors[0].find("tf_bad.png"), std::string::npos) << errors[0];
     setTextureFolders(saved);
 }
+
+// The first scene's pictures are decoded on another thread while its first frame is made: each is
+// decoded once whoever asks first, the pixels are the drawer's, and a damaged one is reported once.
+TEST(TextureFiles, DecodedAheadOnceWhileTheDrawerAsksForThemToo) {
+    ScratchDir dir;
+    const auto folder = dir.path() / "ahead";
+    std::vector<Image> images;
+    for (int i = 0; i < 6; ++i) {
+        images.emplace_back(64 + i, 32, 0x102030ffu + uint32_t(i) * 0x01000000u);
+        images.back().set(i, 1, 9, 8, 7);
+        png(folder / ("ta_" + std::to_string(i) + ".png"), images.back());
+    }
+    std::ofstream(folder / "ta_bad.png") << "not a picture";
+    const auto saved = textureFolders();
+    setTextureFolders({folder});
+    std::vector<TextureRef> textures;
+    for (int i = 0; i < 6; ++i) textures.push_back(findTexture("ta_" + std::to_string(i)));
+    textures.push_back(findTexture("ta_bad"));
+    for (const char* n : {"ta_0", "ta_5", "ta_bad"}) {
+        const auto all = registeredTextures();
+        EXPECT_NE(std::find(all.begin(), all.end(), findTexture(n)), all.end()) << n;
+    }
+
+    std::vector<std::string> errors;
+    log::setSink([&](LogLevel l, std::string_view t) {
+        if (l == LogLevel::Error) errors.emplace_back(t);
+    });
+    const size_t before = texturesDecoded();
+    {
+        DecodeAhead ahead(textures);
+        // The drawer meanwhile, from the other end.
+        for (int i = 5; i >= 0; --i)
+            EXPECT_EQ(textures[size_t(i)]->image().rgba, images[size_t(i)].rgba) << i;
+        EXPECT_TRUE(textures.back()->image().empty());
+    }
+    log::setSink(nullptr);
+    EXPECT_EQ(texturesDecoded(), before + 6);
+    EXPECT_EQ(errors.size(), 1u);
+
+    // Stopped at once, it leaves what it did not reach to the drawer.
+    std::vector<TextureRef> fresh;
+    for (int i = 0; i < 6; ++i)
+        fresh.push_back(
+            Texture::fromFile("tb_" + std::to_string(i), folder / ("ta_" + std::to_string(i) + ".png")));
+    { DecodeAhead stopped(fresh); }
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(fresh[size_t(i)]->image().rgba, images[size_t(i)].rgba) << i;
+    EXPECT_EQ(texturesDecoded(), before + 12);
+    setTextureFolders(saved);
+}
