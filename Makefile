@@ -71,7 +71,7 @@ WEB_NATIVE = build/web-native
 web:
 	@scripts/install-deps web
 	@test -f $(WEB_NATIVE)/build.ninja || cmake -S . -B $(WEB_NATIVE) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DTUMBRELIX_TESTS=OFF -DTUMBRELIX_BENCH=OFF >/dev/null
+		-DTUMBRELIX_TESTS=OFF -DTUMBRELIX_BENCH=OFF -DTUMBRELIX_UNITY=ON >/dev/null
 	@cmake --build $(WEB_NATIVE) -j$(JOBS) --target generated_assets
 	@libs=$$(JOBS=$(JOBS) web/build-libs) && \
 		$(WEB_ENV) cmake --preset web -DTUMBRELIX_WEB_LIBS=$$libs \

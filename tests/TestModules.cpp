@@ -25,7 +25,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool g_registered = [] {
+[[maybe_unused]] const bool g_modulesRegistered = [] {
 #ifdef TUMBRELIX_LINKS_PHYSICS
     engine::physics::registerModule();
 #endif

@@ -8,7 +8,7 @@
 namespace engine::audio {
 
 namespace {
-float clampVolume(float v) {
+float clampedVolume(float v) {
     return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
 }
 }  // namespace
@@ -83,7 +83,7 @@ VoiceId Engine::play(const ClipPtr& clip, const PlayOptions& options) {
         voices_.erase(oldest);
     }
     std::string group = routeTo(options.group);
-    Voice v{nextId_++, clip, std::move(group), options.owner, clampVolume(options.volume), options.loop};
+    Voice v{nextId_++, clip, std::move(group), options.owner, clampedVolume(options.volume), options.loop};
     if (nextId_ == 0) nextId_ = 1;  // 0 never names a voice
     if (!backend_->start(v.id, clip, gainOf(v), v.loop)) return 0;
     if (heldGroupOf(v)) {
@@ -114,7 +114,7 @@ bool Engine::isPlaying(VoiceId voice) const {
 void Engine::setVolume(VoiceId voice, float volume) {
     Voice* v = find(voice);
     if (v && !std::isnan(volume)) {
-        v->volume = clampVolume(volume);
+        v->volume = clampedVolume(volume);
         backend_->setGain(voice, gainOf(*v));
     }
 }

@@ -40,7 +40,7 @@ TUMBRELIX_DESCRIBE(ParticleSystem) {
 
 namespace {
 uint32_t g_seedCounter = 0x9e3779b9u;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kParticlePi = 3.14159265358979f;
 
 template <class T>
 T sampleKeys(const std::vector<T>& keys, float t, const T& fallback) {
@@ -111,13 +111,13 @@ void ParticleSystem::emit(int count) {
     for (int i = 0; i < count; ++i) {
         Vec3 dir;
         if (shape == ParticleShape::Sphere) {
-            float z = random01() * 2.f - 1.f, a = random01() * 2.f * kPi,
+            float z = random01() * 2.f - 1.f, a = random01() * 2.f * kParticlePi,
                   r = std::sqrt(std::max(0.f, 1.f - z * z));
             dir = Vec3(r * std::cos(a), r * std::sin(a), z);
         } else {
             // Uniform over the cap of the cone around local -Z.
             float cosMax = std::cos(glm::radians(std::clamp(angle, 0.f, 180.f)));
-            float z = 1.f - random01() * (1.f - cosMax), a = random01() * 2.f * kPi;
+            float z = 1.f - random01() * (1.f - cosMax), a = random01() * 2.f * kParticlePi;
             float r = std::sqrt(std::max(0.f, 1.f - z * z));
             dir = rot * Vec3(r * std::cos(a), r * std::sin(a), -z);
         }
@@ -128,7 +128,7 @@ void ParticleSystem::emit(int count) {
         p.lifetime =
             std::max(lifetime * (1.f - std::clamp(lifetimeRandomness, 0.f, 1.f) * random01()), 1e-3f);
         p.size = startSize * (1.f - std::clamp(sizeRandomness, 0.f, 1.f) * random01());
-        p.spin = random01() * 2.f * kPi;
+        p.spin = random01() * 2.f * kParticlePi;
         p.spinRate = glm::radians(spinSpeed) * (random01() * 2.f - 1.f);
         particles_.push_back(p);
     }

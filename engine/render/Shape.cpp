@@ -6,7 +6,7 @@
 namespace engine::render::paint {
 
 namespace {
-constexpr float kPi = 3.14159265f;
+constexpr float kShapePi = 3.14159265f;
 }  // namespace
 
 Vec2 rotate(Vec2 p, float radians) {
@@ -20,7 +20,7 @@ Shape circle(Vec2 c, float r) {
 
 // A rectangle of half size `half` with rounded corners, turned `degrees` about its centre.
 Shape box(Vec2 c, Vec2 half, float radius, float degrees) {
-    float a = degrees * kPi / 180.f;
+    float a = degrees * kShapePi / 180.f;
     radius = std::min(radius, std::min(half.x, half.y));
     float reach = glm::length(half);
     return {[c, half, radius, a](Vec2 p) {

@@ -19,10 +19,10 @@ constexpr detail::Column kColumns[] = {
     {"value", "", true, 0},
 };
 // `value` has no declared type, so SQLite keeps integers as integers and text as text.
-constexpr detail::TableShape kShape{
+constexpr detail::TableShape kPrefsShape{
     "prefs", kColumns, "CREATE TABLE prefs (name TEXT NOT NULL PRIMARY KEY, value NOT NULL) WITHOUT ROWID"};
 
-constexpr const char* kTag = "prefs";
+constexpr const char* kPrefsTag = "prefs";
 
 void bindKey(sqlite3_stmt* s, std::string_view key) {
     sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_STATIC);
@@ -36,7 +36,7 @@ std::string columnText(sqlite3_stmt* s, int col) {
 bool checkKey(std::string_view key) {
     std::string_view problem = detail::keyProblem(key);
     if (problem.empty()) return true;
-    log::error("{}: {}", kTag, problem);
+    log::error("{}: {}", kPrefsTag, problem);
     return false;
 }
 
@@ -64,23 +64,23 @@ void PlainStore::open() {
     if (!detail::fileExists(path_) && copy_.exists())
         why = "the file is missing";
     else
-        r = db_.openFile(path_, kShape, kTag, why);
+        r = db_.openFile(path_, kPrefsShape, kPrefsTag, why);
     if (r == OpenResult::Ok) return;
     if (r == OpenResult::Failed) {
         // A folder the game may not write to still has the player's settings to show.
         const std::string cannotWrite = why;
-        r = db_.loadIntoMemory(path_, kShape, kTag, why);
+        r = db_.loadIntoMemory(path_, kPrefsShape, kPrefsTag, why);
         if (r == OpenResult::Ok) {
             notice_ = fmt::format(
                 "{}: {} cannot be written ({}); read {{values}} into memory: changes made in this "
                 "run will not be saved",
-                kTag, path_.string(), cannotWrite);
+                kPrefsTag, path_.string(), cannotWrite);
             return;
         }
         if (r == OpenResult::Failed) {
-            log::error("{}: cannot open {}: {}; running on defaults, changes will not be saved", kTag,
+            log::error("{}: cannot open {}: {}; running on defaults, changes will not be saved", kPrefsTag,
                        path_.string(), cannotWrite);
-            db_.openInMemory(kShape, kTag);
+            db_.openInMemory(kPrefsShape, kPrefsTag);
             return;
         }
     }
@@ -93,31 +93,32 @@ void PlainStore::open() {
         if (aside.empty()) {
             log::error(
                 "{}: {} and could not be moved aside: {}; running on defaults, changes will not be saved",
-                kTag, what, error);
-            db_.openInMemory(kShape, kTag);
+                kPrefsTag, what, error);
+            db_.openInMemory(kPrefsShape, kPrefsTag);
             return;
         }
     }
     const std::string asideText = aside.empty() ? "" : "; moved it aside as " + aside.string();
     std::string copyWhy;
-    auto copy = copy_.inspect(kShape, nullptr, copyWhy);
+    auto copy = copy_.inspect(kPrefsShape, nullptr, copyWhy);
     if (copy && !copy_.restore(error)) {
         copyWhy = "the last good copy could not be restored (" + error + ")";
         copy.reset();
     }
-    r = db_.openFile(path_, kShape, kTag, why);
+    r = db_.openFile(path_, kPrefsShape, kPrefsTag, why);
     if (r != OpenResult::Ok) {
         log::error(
             "{}: {}{}, and a fresh one cannot be opened: {}; running on defaults, changes will not be saved",
-            kTag, what, asideText, why);
-        db_.openInMemory(kShape, kTag);
+            kPrefsTag, what, asideText, why);
+        db_.openInMemory(kPrefsShape, kPrefsTag);
         return;
     }
     if (copy)
-        notice_ = fmt::format("{}: {}{}; restored {} from the last good copy of {}: {{values}}", kTag, what,
-                              asideText, path_.filename().string(), detail::localTimeText(copy->takenAt));
+        notice_ =
+            fmt::format("{}: {}{}; restored {} from the last good copy of {}: {{values}}", kPrefsTag, what,
+                        asideText, path_.filename().string(), detail::localTimeText(copy->takenAt));
     else
-        log::warn("{}: {}{}; {}, so the plain store starts empty", kTag, what, asideText, copyWhy);
+        log::warn("{}: {}{}; {}, so the plain store starts empty", kPrefsTag, what, asideText, copyWhy);
 }
 
 std::string PlainStore::valueList() const {
@@ -133,11 +134,11 @@ bool PlainStore::keepLastGoodCopy(bool moreWritesFollow, bool syncFolder) {
     std::string error;
     detail::SideConnection side(path_, error);
     if (!side.ok() || !side.makeDurable(moreWritesFollow, neverDurable_.load(), error)) {
-        log::error("{}: cannot make {} safe against a power cut: {}", kTag, path_.string(), error);
+        log::error("{}: cannot make {} safe against a power cut: {}", kPrefsTag, path_.string(), error);
         return false;
     }
-    if (!copy_.take(side.handle(), kShape, {}, syncFolder, error)) {
-        log::error("{}: cannot write the last good copy {}: {}", kTag, copy_.path().string(), error);
+    if (!copy_.take(side.handle(), kPrefsShape, {}, syncFolder, error)) {
+        log::error("{}: cannot write the last good copy {}: {}", kPrefsTag, copy_.path().string(), error);
         return false;
     }
     neverDurable_.store(false);
@@ -151,7 +152,7 @@ const PlainStore::Held* PlainStore::held(std::string_view key) const {
     bindKey(use.get(), key);
     int rc = sqlite3_step(use.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        log::error("{}: cannot read '{}': {}", kTag, key, db_.lastError());
+        log::error("{}: cannot read '{}': {}", kPrefsTag, key, db_.lastError());
         return nullptr;
     }
     Held h;
@@ -195,7 +196,8 @@ int PlainStore::getInt(std::string_view key, int def, IntRange range) const {
     if (!v) return def;
     if (range.contains(*v)) return int(*v);
     const int held = range.clamp(*v);
-    log::warn("{}: '{}' holds {}, outside {} to {}; using {}", kTag, key, *v, range.min, range.max, held);
+    log::warn("{}: '{}' holds {}, outside {} to {}; using {}", kPrefsTag, key, *v, range.min, range.max,
+              held);
     return held;
 }
 
@@ -222,7 +224,7 @@ bool PlainStore::setInt(std::string_view key, int value) {
 
 bool PlainStore::setString(std::string_view key, std::string_view value) {
     if (value.size() > kMaxStringBytes) {
-        log::error("{}: not saving '{}': the value is {} bytes, more than the {} allowed", kTag, key,
+        log::error("{}: not saving '{}': the value is {} bytes, more than the {} allowed", kPrefsTag, key,
                    value.size(), kMaxStringBytes);
         return false;
     }
@@ -233,7 +235,7 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
     if (!checkKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!put_) {
-        log::error("{}: not saving '{}': the store is not open", kTag, key);
+        log::error("{}: not saving '{}': the store is not open", kPrefsTag, key);
         return false;
     }
     // A set of the value the database already holds writes nothing (the game sets some values on every
@@ -253,7 +255,7 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
     // Outside a transaction the statement is its own, committed (and synced) when step returns.
     detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
-        log::error("{}: could not save '{}': {}", kTag, key, db_.lastError());
+        log::error("{}: could not save '{}': {}", kPrefsTag, key, db_.lastError());
         held_.erase(std::string(key));  // read again rather than guessed at
         return false;
     }
@@ -268,7 +270,7 @@ bool PlainStore::put(std::string_view key, const int* intValue, std::string_view
     held_.insert_or_assign(std::string(key), std::move(h));
     ++writes_;
     if (!db_.onDisk()) {
-        log::error("{}: '{}' is kept for this run only: {} is not open", kTag, key, path_.string());
+        log::error("{}: '{}' is kept for this run only: {} is not open", kPrefsTag, key, path_.string());
         return false;
     }
     return true;
@@ -282,14 +284,15 @@ bool PlainStore::deleteKey(std::string_view key) {
     bindKey(use.get(), key);
     detail::beforeWrite();
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
-        log::error("{}: could not delete '{}': {}", kTag, key, db_.lastError());
+        log::error("{}: could not delete '{}': {}", kPrefsTag, key, db_.lastError());
         held_.erase(std::string(key));
         return false;
     }
     held_.insert_or_assign(std::string(key), Held{});
     ++writes_;
     if (!db_.onDisk()) {
-        log::error("{}: deleting '{}' holds for this run only: {} is not open", kTag, key, path_.string());
+        log::error("{}: deleting '{}' holds for this run only: {} is not open", kPrefsTag, key,
+                   path_.string());
         return false;
     }
     return true;
@@ -320,7 +323,7 @@ std::vector<std::pair<std::string, std::string>> PlainStore::entries() const {
         }
         out.emplace_back(columnText(s, 0), std::move(value));
     }
-    if (rc != SQLITE_DONE) log::error("{}: cannot list the keys: {}", kTag, db_.lastError());
+    if (rc != SQLITE_DONE) log::error("{}: cannot list the keys: {}", kPrefsTag, db_.lastError());
     return out;
 }
 

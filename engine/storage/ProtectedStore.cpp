@@ -18,10 +18,10 @@
 namespace engine::storage {
 namespace fs = std::filesystem;
 
-namespace {
-
 using detail::secure_schema::kShape;
 using detail::secure_schema::kTag;
+
+namespace {
 
 constexpr size_t kIdBytes = crypto_generichash_BYTES;  // 32
 constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
@@ -53,7 +53,7 @@ bool sodiumReady() {
     return ready;
 }
 
-bool checkKey(std::string_view key) {
+bool checkProtectedKey(std::string_view key) {
     std::string_view problem = detail::keyProblem(key);
     if (problem.empty()) return true;
     log::error("{}: a key name was refused: {}", kTag, problem);
@@ -307,7 +307,7 @@ void ProtectedStore::warnUnreadable(std::string_view key, std::string_view what)
 }
 
 std::optional<int64_t> ProtectedStore::get(std::string_view key, Type type) const {
-    if (!checkKey(key)) return std::nullopt;
+    if (!checkProtectedKey(key)) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!get_ || !keys_) return std::nullopt;
     auto h = held(key);
@@ -338,7 +338,7 @@ bool ProtectedStore::writeRow(std::string_view key, Type type, int64_t value) {
 }
 
 bool ProtectedStore::put(std::string_view key, Type type, int64_t value) {
-    if (!checkKey(key)) return false;
+    if (!checkProtectedKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!put_ || !keys_) {
         log::error("{}: a value was not saved: the store is not open", kTag);
@@ -377,7 +377,7 @@ ProtectedStore::Changes& ProtectedStore::Changes::setLong(std::string_view key, 
 bool ProtectedStore::commit(const Changes& changes) {
     if (changes.empty()) return true;
     for (const Changes::Change& c : changes.list_)
-        if (!checkKey(c.key)) return false;
+        if (!checkProtectedKey(c.key)) return false;
     std::lock_guard lock(mutex_);
     if (!put_ || !keys_) {
         log::error("{}: {} value(s) were not saved: the store is not open", kTag, changes.list_.size());
@@ -450,7 +450,7 @@ bool ProtectedStore::setLong(std::string_view key, int64_t value) {
 }
 
 bool ProtectedStore::hasKey(std::string_view key) const {
-    if (!checkKey(key)) return false;
+    if (!checkProtectedKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!get_ || !keys_) return false;
     auto h = held(key);
@@ -461,7 +461,7 @@ bool ProtectedStore::hasKey(std::string_view key) const {
 }
 
 bool ProtectedStore::deleteKey(std::string_view key) {
-    if (!checkKey(key)) return false;
+    if (!checkProtectedKey(key)) return false;
     std::lock_guard lock(mutex_);
     if (!delete_ || !keys_) return false;
     const Id rid = keys_->rowId(key);

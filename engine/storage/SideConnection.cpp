@@ -7,7 +7,7 @@
 namespace engine::storage::detail {
 
 namespace {
-bool run(sqlite3* db, const char* sql, std::string& why) {
+bool runSql(sqlite3* db, const char* sql, std::string& why) {
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) why = err ? err : sqlite3_errstr(rc);
@@ -28,7 +28,7 @@ SideConnection::SideConnection(const std::filesystem::path& path, std::string& w
     sqlite3_busy_timeout(db_, 2000);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // This connection syncs where it means to, never on a commit of its own.
-    if (!run(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0", why)) {
+    if (!runSql(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0", why)) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -53,7 +53,7 @@ bool SideConnection::makeDurable(bool moreWritesFollow, bool firstTime, std::str
     sqlite3_finalize(read);
     const std::string restart = "PRAGMA user_version=" + std::to_string(version);
 
-    if (firstTime && !run(db_, "PRAGMA synchronous=OFF", why)) return false;
+    if (firstTime && !runSql(db_, "PRAGMA synchronous=OFF", why)) return false;
     int logFrames = -1;
     int folded = -1;
     const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
@@ -63,9 +63,9 @@ bool SideConnection::makeDurable(bool moreWritesFollow, bool firstTime, std::str
         // whole log went in, which restarts the log and syncs its new header: here, not on the game's
         // thread. (Unsynced the first time: the next fold syncs the log before it puts anything on top.)
         std::string ignored;
-        run(db_, restart.c_str(), ignored);
+        runSql(db_, restart.c_str(), ignored);
     }
-    if (firstTime && !run(db_, "PRAGMA synchronous=NORMAL", why)) return false;
+    if (firstTime && !runSql(db_, "PRAGMA synchronous=NORMAL", why)) return false;
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
         why = sqlite3_errmsg(db_);
         return false;

@@ -16,7 +16,7 @@ TUMBRELIX_DESCRIBE(BoomHitEffect) {
 }
 
 namespace {
-const engine::Quat kIdentity(1.f, 0.f, 0.f, 0.f);
+const engine::Quat kNoTurn(1.f, 0.f, 0.f, 0.f);
 }
 
 void BoomHitEffect::start() {
@@ -26,14 +26,14 @@ void BoomHitEffect::start() {
 }
 
 void BoomHitEffect::onCollisionEnter(const engine::Collision& c) {
-    if (effect) world().instantiate(effect, transform().position(), kIdentity);
+    if (effect) world().instantiate(effect, transform().position(), kNoTurn);
     engine::Vec3 centre =
         c.body ? c.body->transform().position()
                : (c.gameObject ? c.gameObject->transform().position() : transform().position());
     for (auto& o : obstacles) {
         if (!o) continue;
         if (auto* body = o->getComponent<RigidBody>()) body->addExplosionForce(50.f, centre, 30.f, 15.f);
-        if (effect) world().instantiate(effect, o->transform().position(), kIdentity);
+        if (effect) world().instantiate(effect, o->transform().position(), kNoTurn);
     }
     world().destroy(gameObject());
 }

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // The client, and a watchdog that cuts off the request under way at its deadline: httplib's
 // read time-out starts again with every byte, so it alone never ends a trickled answer.
@@ -45,7 +45,7 @@ struct ServicesTransport::Impl {
                 wake.wait(lock);
                 continue;
             }
-            if (cancelled || Clock::now() >= *deadline) {
+            if (cancelled || SteadyClock::now() >= *deadline) {
                 expired = true;
                 deadline.reset();
                 // Under the lock, so only the request armed now can be cut.
@@ -53,7 +53,7 @@ struct ServicesTransport::Impl {
                 continue;
             }
             // Woken by cancel() without the lock, which the stop above may hold a while: look again soon.
-            wake.wait_until(lock, std::min(*deadline, Clock::now() + std::chrono::milliseconds(50)));
+            wake.wait_until(lock, std::min(*deadline, SteadyClock::now() + std::chrono::milliseconds(50)));
         }
     }
 
@@ -63,7 +63,7 @@ struct ServicesTransport::Impl {
     const int totalMs;
     std::mutex mutex;
     std::condition_variable wake;
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
     bool expired = false;
     bool closing = false;
     std::atomic<bool> cancelled{false};
@@ -116,7 +116,7 @@ ServicesTransport::Exchange ServicesTransport::Impl::send(const Request& request
     };
     {
         std::lock_guard lock(mutex);
-        deadline = Clock::now() + std::chrono::milliseconds(totalMs);
+        deadline = SteadyClock::now() + std::chrono::milliseconds(totalMs);
         expired = false;
     }
     wake.notify_all();

@@ -43,7 +43,7 @@ class ShareSheet : public engine::System {
     static void setFolderOpener(std::string program);
 
     static ShareSheet& of(engine::World& world);
-    explicit ShareSheet(engine::World& world, Key) : world_(world) {}
+    explicit ShareSheet(engine::World& /*world*/, Key) {}
 
     void shareScreenshot(const std::string& fileName, const std::string& message, const std::string& subject);
     const std::optional<Shared>& last() const { return last_; }
@@ -58,7 +58,6 @@ class ShareSheet : public engine::System {
     void removePanelListener(int id);
 
   private:
-    engine::World& world_;
     std::optional<Shared> last_;
     std::map<int, std::function<void(const Shared&)>> panels_;
     int nextId_ = 1;

@@ -38,7 +38,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds most
     return false;
 }
 
-std::size_t listed(int sentinelPort, const std::string& what) {
+std::size_t listedCount(int sentinelPort, const std::string& what) {
     auto reply = ask(sentinelPort, {"SENTINEL", what, "tumbrelix"});
     return reply && reply->type == RedisReply::Type::Array ? reply->elements.size() : 0;
 }
@@ -75,7 +75,7 @@ class FailoverTest : public ::testing::Test {
         ASSERT_TRUE(waitUntil(
             [&] {
                 for (int port : sentinelPorts_)
-                    if (listed(port, "sentinels") != 2 || listed(port, "replicas") != replicaCount)
+                    if (listedCount(port, "sentinels") != 2 || listedCount(port, "replicas") != replicaCount)
                         return false;
                 return true;
             },

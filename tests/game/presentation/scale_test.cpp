@@ -32,9 +32,9 @@ TEST(ScaleCanvasChoice, TallPhonesFollowTheWidthEveryOtherShapeTheHeight) {
 
 namespace {
 
-const Vec2 kScreens[] = {{540, 960}, {1080, 2340}, {1080, 1920}, {1536, 2048}, {1920, 1080}};
+const Vec2 kScaleScreens[] = {{540, 960}, {1080, 2340}, {1080, 1920}, {1536, 2048}, {1920, 1080}};
 
-bool overlaps(const ui::ScreenRect& a, const ui::ScreenRect& b) {
+bool rectsOverlap(const ui::ScreenRect& a, const ui::ScreenRect& b) {
     return a.min.x < b.max.x - 1.f && b.min.x < a.max.x - 1.f && a.min.y < b.max.y - 1.f &&
            b.min.y < a.max.y - 1.f;
 }
@@ -78,8 +78,8 @@ class Layout : public GameScene {
             for (size_t j = i + 1; j < buttons.size(); ++j) {
                 auto a = buttons[i]->getComponent<ui::RectTransform>()->screenRect();
                 auto b = buttons[j]->getComponent<ui::RectTransform>()->screenRect();
-                EXPECT_FALSE(overlaps(a, b)) << buttons[i]->path() << " " << describe(a) << " lies over "
-                                             << buttons[j]->path() << " " << describe(b) << where;
+                EXPECT_FALSE(rectsOverlap(a, b)) << buttons[i]->path() << " " << describe(a) << " lies over "
+                                                 << buttons[j]->path() << " " << describe(b) << where;
             }
     }
 };
@@ -87,7 +87,7 @@ class Layout : public GameScene {
 }  // namespace
 
 TEST_F(Layout, EveryViewIsWholeAndItsButtonsApartOnEveryScreen) {
-    for (Vec2 screen : kScreens) {
+    for (Vec2 screen : kScaleScreens) {
         input::current().setScreenSize(screen);
         game::ButtonCanvas::resetStatics();
         game::CannonController::resetStatics();

@@ -1,0 +1,103 @@
+# Joined builds: each target's C++ files compiled a dozen at a time, as one file that includes them, so
+# the headers nearly every file reads (nlohmann/json above all, 2.4-3 s a file) are parsed once per
+# dozen. For the builds CI makes from nothing and nobody edits in (the sanitizer builds, the browser
+# build, the browser test's native build); the developers' build keeps one object per file.
+#
+# CMake's own unity build names the files it includes by their absolute paths, which differ in each
+# clone, so the compiler cache would find nothing of another clone's work. These joined files name
+# them relative to themselves, and the compiler cache sees the same text in every clone.
+option(TUMBRELIX_UNITY "Compile each target's C++ files in joined batches" OFF)
+set(TUMBRELIX_UNITY_BATCH 12 CACHE STRING "How many C++ files a joined file includes")
+
+# A target's own C++ files that may be joined: in the source tree (generated ones hold this clone's
+# paths), without options of their own; into the variable named by `out`.
+function(tumbrelix_unity_sources target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(kept "")
+  foreach(source ${sources})
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${path} NORMALIZE in_tree)
+    cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE in_build)
+    if(NOT in_tree OR in_build)
+      continue()
+    endif()
+    get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    if(skip OR options OR definitions)
+      continue()
+    endif()
+    list(APPEND kept ${path})
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+function(tumbrelix_unity_target target)
+  tumbrelix_unity_sources(${target} sources)
+  list(LENGTH sources count)
+  if(count LESS 2)
+    return()
+  endif()
+  get_target_property(bin ${target} BINARY_DIR)
+  set(folder ${bin}/unity/${target})
+  math(EXPR last "${count} - 1")
+  set(batch 0)
+  set(joined_files "")
+  set(text "")
+  foreach(i RANGE ${last})
+    list(GET sources ${i} path)
+    file(RELATIVE_PATH relative ${folder} ${path})
+    string(APPEND text "#include \"${relative}\"\n")
+    math(EXPR filled "(${i} + 1) % ${TUMBRELIX_UNITY_BATCH}")
+    if(filled EQUAL 0 OR i EQUAL last)
+      set(joined ${folder}/joined_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${joined} CONTENT "// Made by the build: ${target}'s files, compiled as one.\n${text}")
+      list(APPEND joined_files ${joined})
+      math(EXPR batch "${batch} + 1")
+      set(text "")
+    endif()
+  endforeach()
+  # The joined files stand in for the target's own (another target sharing a file keeps it).
+  get_target_property(listed ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(left "")
+  foreach(source ${listed})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+    if(source MATCHES "^\\$<" OR NOT path IN_LIST sources)
+      list(APPEND left ${source})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${left} ${joined_files})
+  # gcc warns of a class in an anonymous namespace used by another class outside it when the two
+  # live in an included file, as a header would share it between files; a joined file's parts
+  # are all included, and each is compiled once.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# Every library and program under `folder`, except those whose UNITY_BUILD is set OFF.
+function(tumbrelix_unity_build folder)
+  if(NOT TUMBRELIX_UNITY)
+    return()
+  endif()
+  set(folders ${folder})
+  while(folders)
+    list(POP_FRONT folders dir)
+    get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+    get_directory_property(below DIRECTORY ${dir} SUBDIRECTORIES)
+    list(APPEND folders ${below})
+    foreach(target ${targets})
+      get_target_property(kind ${target} TYPE)
+      get_target_property(unity ${target} UNITY_BUILD)
+      if(kind MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$"
+         AND NOT unity STREQUAL "OFF")
+        tumbrelix_unity_target(${target})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
