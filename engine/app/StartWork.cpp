@@ -16,16 +16,12 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 #include "engine/core/StartClock.h"
+#include "engine/core/Threads.h"
 #include "engine/storage/Stores.h"
 
 namespace engine::app {
 
 namespace {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kHasThreads = false;
-#else
-constexpr bool kHasThreads = true;
-#endif
 #ifdef __linux__
 // A thread put at idle priority gets its normal priority back only in a process that may raise its
 // own priority (root, or a nice limit that allows it). Elsewhere, as for most players, it would stay

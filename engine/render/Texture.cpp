@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 
 namespace engine::render {
 
@@ -199,14 +200,6 @@ std::vector<TextureRef> registeredTextures() {
     for (auto& [n, t] : registry()) out.push_back(t);
     return out;
 }
-
-namespace {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kHasThreads = false;
-#else
-constexpr bool kHasThreads = true;
-#endif
-}  // namespace
 
 DecodeAhead::DecodeAhead(std::vector<TextureRef> textures) : textures_(std::move(textures)) {
     if constexpr (kHasThreads)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 #include "engine/storage/Database.h"
 
 namespace engine::storage {
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 std::atomic<Stores*> current_{nullptr};
-// A browser build without threads cannot start one: its copies are made on the caller's thread.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kHasThreads = false;
-#else
-constexpr bool kHasThreads = true;
-#endif
 }  // namespace
 
 fs::path Stores::makeFolder(fs::path dir) {
@@ -50,6 +45,7 @@ bool Stores::copyBoth(bool moreWritesFollow) {
 }
 
 void Stores::keepLastGoodCopySoon() {
+    // A browser build without threads cannot start one: its copies are made on the caller's thread.
     if constexpr (!kHasThreads) {
         copyBoth(true);
         return;

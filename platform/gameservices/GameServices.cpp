@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/core/Threads.h"
 #include "engine/storage/Stores.h"
 #include "platform/clock/Clock.h"
 #include "platform/gameservices/LocalBoard.h"
@@ -20,14 +21,6 @@ GameServices::Config& sharedConfig() {
     static GameServices::Config c;
     return c;
 }
-// A browser build without threads starts the worker's jobs on the main thread as they are posted:
-// the local board's reads and writes take a moment, and its requests (ServicesTransportFetch.cpp)
-// never block.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kHasThreads = false;
-#else
-constexpr bool kHasThreads = true;
-#endif
 // The device's own row on the local board, whichever server account it has.
 const std::string kLocalPlayer = "local";
 
@@ -112,7 +105,7 @@ struct GameServices::Worker {
         lock.unlock();
         job(finished);
         lock.lock();
-        if constexpr (kHasThreads) busy = false;
+        if constexpr (engine::kHasThreads) busy = false;
     }
     void finishedLater() {
         {
@@ -195,7 +188,10 @@ void GameServices::initialize() {
         hasServer_ = true;
         engine::log::info("game services: initialised (server {})", config_.url);
     }
-    if constexpr (kHasThreads) thread_ = std::thread([w = worker_] { w->run(); });
+    // A browser build without threads starts the worker's jobs on the main thread as they are
+    // posted: the local board's reads and writes take a moment, and its requests
+    // (ServicesTransportFetch.cpp) never block.
+    if constexpr (engine::kHasThreads) thread_ = std::thread([w = worker_] { w->run(); });
 }
 
 void GameServices::post(std::function<void(const std::function<void()>&)> job) {
@@ -203,7 +199,7 @@ void GameServices::post(std::function<void(const std::function<void()>&)> job) {
         std::lock_guard lock(worker_->mutex);
         worker_->jobs.push_back(std::move(job));
     }
-    if constexpr (kHasThreads) {
+    if constexpr (engine::kHasThreads) {
         worker_->wake.notify_one();
     } else {
         worker_->runWaiting();
@@ -222,7 +218,7 @@ void GameServices::deliver() {
 
 void GameServices::drain() {
     if (!initialized_) return;
-    if constexpr (!kHasThreads) {
+    if constexpr (!engine::kHasThreads) {
         deliver();
         sendForHeldReads();
         return;
@@ -559,7 +555,7 @@ void GameServices::rename(const std::string& raw, RenameCallback done) {
 }
 
 void GameServices::frameEnd() {
-    if (kHasThreads && lockstep() && worker_ && !hasServer_) {
+    if (engine::kHasThreads && lockstep() && worker_ && !hasServer_) {
         // The local board's answers to this frame's requests arrive at its end. A server's would
         // hold the frame up on the network: those are not waited for (nor on the tape).
         std::unique_lock lock(worker_->mutex);
