@@ -4,11 +4,11 @@
 //
 //   node web/test/frame-rate.mjs SITE_DIR [SECONDS] [SHOT.png]
 // Pin it to the cores to time on (taskset -c 2-5 ...): chromium and its GPU process follow.
-import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serveFolder } from './static-server.mjs';
 
 const [site, secondsArg, shotPath] = process.argv.slice(2);
 if (!site) {
@@ -16,20 +16,7 @@ if (!site) {
   process.exit(2);
 }
 const seconds = Number(secondsArg || 5);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = createServer((req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-  const file = join(site, path === '/' ? 'index.html' : path);
-  try {
-    if (!statSync(file).isFile()) throw new Error('not a file');
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    res.end(readFileSync(file));
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const server = await serveFolder(site);
 const profile = mkdtempSync(join(tmpdir(), 'tumbrelix-frame-rate-'));
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',

@@ -9,11 +9,11 @@
 // to the folder given.
 //
 //   SERVICES_BIN=path/to/tumbrelix-services node web/test/page-test.mjs SITE_DIR SHOTS_DIR
-import { createServer } from 'node:http';
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serveFolder } from './static-server.mjs';
 import { startHostileServer, startServices } from './game-services.mjs';
 
 const [site, shots] = process.argv.slice(2);
@@ -29,21 +29,7 @@ const fail = (why) => {
   throw new Error(why);
 };
 
-// A static server of the folder, as any would serve it.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.data': 'application/octet-stream' };
-const server = createServer((req, res) => {
-  const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
-  const file = join(site, path === '/' ? 'index.html' : path);
-  try {
-    if (!statSync(file).isFile()) throw new Error('not a file');
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    res.end(readFileSync(file));
-  } catch {
-    res.writeHead(404);
-    res.end();
-  }
-});
-await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+const server = await serveFolder(site);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const url = `${origin}/`;
 let services;
