@@ -85,7 +85,9 @@ void StartWork::finishWork() {
     // Waited for now: at idle priority a busy machine would leave it waiting behind every other
     // process.
     sched_param normal{};
-    if (idled_ && pthread_setschedparam(worker_.native_handle(), SCHED_OTHER, &normal) != 0)
+    const int failed = idled_ ? pthread_setschedparam(worker_.native_handle(), SCHED_OTHER, &normal) : 0;
+    // A thread that has already done its work has no priority left to give back (ESRCH).
+    if (failed != 0 && failed != ESRCH)
         log::warn("start-up: the reading thread keeps its idle priority; the start may wait for it");
 #endif
     worker_.join();
