@@ -7,7 +7,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchPhoneBrowser } from './phone-browser.mjs';
 import { serveFolder } from './static-server.mjs';
 
 const [site, secondsArg, shotPath] = process.argv.slice(2);
@@ -18,13 +18,7 @@ if (!site) {
 const seconds = Number(secondsArg || 5);
 const server = await serveFolder(site);
 const profile = mkdtempSync(join(tmpdir(), 'tumbrelix-frame-rate-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox',
-         '--autoplay-policy=no-user-gesture-required', '--window-size=540,960'],
-});
+const browser = await launchPhoneBrowser(profile);
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 let status = 0;
 try {

@@ -12,7 +12,7 @@
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchPhoneBrowser } from './phone-browser.mjs';
 import { serveFolder } from './static-server.mjs';
 import { startHostileServer, startServices } from './game-services.mjs';
 
@@ -36,13 +36,7 @@ let services;
 let hostile;
 
 const profile = mkdtempSync(join(tmpdir(), 'tumbrelix-web-test-'));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  userDataDir: profile,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox',
-         '--autoplay-policy=no-user-gesture-required', '--window-size=540,960'],
-});
+const browser = await launchPhoneBrowser(profile);
 
 let page;
 const logs = [];
